@@ -1,0 +1,57 @@
+#include "engine/prefs.h"
+
+#include <map>
+
+namespace village {
+namespace {
+
+// Keeps everything in a sorted map; a commit only reports whether anything changed.
+class MemoryStore final : public PrefStore {
+public:
+    std::int32_t getInt(std::string_view key) const override {
+        const PrefValue* v = find(key);
+        return v && std::holds_alternative<std::int32_t>(*v) ? std::get<std::int32_t>(*v) : 0;
+    }
+    std::string getString(std::string_view key) const override {
+        const PrefValue* v = find(key);
+        return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "";
+    }
+    bool has(std::string_view key) const override { return find(key) != nullptr; }
+    const PrefValue* find(std::string_view key) const override {
+        auto it = values_.find(key);
+        return it == values_.end() ? nullptr : &it->second;
+    }
+    void setInt(std::string_view key, std::int32_t value) override {
+        values_.insert_or_assign(std::string(key), PrefValue(value));
+        dirty_ = true;
+    }
+    void setString(std::string_view key, std::string_view value) override {
+        values_.insert_or_assign(std::string(key), PrefValue(std::string(value)));
+        dirty_ = true;
+    }
+    void erase(std::string_view key) override {
+        auto it = values_.find(key);
+        if (it != values_.end()) values_.erase(it);
+        dirty_ = true;
+    }
+    void clear() override {
+        values_.clear();
+        dirty_ = true;
+    }
+    bool commit() override { return std::exchange(dirty_, false); }
+    std::vector<PrefEntry> entries() const override {
+        std::vector<PrefEntry> out;
+        for (const auto& [k, v] : values_) out.push_back({k, v});
+        return out;
+    }
+
+private:
+    std::map<std::string, PrefValue, std::less<>> values_;
+    bool dirty_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<PrefStore> makeMemoryStore() { return std::make_unique<MemoryStore>(); }
+
+} // namespace village
