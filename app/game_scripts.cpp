@@ -1,0 +1,28 @@
+#include "app/game_scripts.h"
+
+#include "player/action_volumes.h"
+#include "player/place_triggers.h"
+#include "player/scFrontTest.h"
+#include "player/scPlayer.h"
+#include "race/scOnline.h"
+
+namespace village {
+
+ScriptRegistry gameScripts() {
+    ScriptRegistry r;
+    r.add<scPlayer>();
+    r.add<scFrontTest>();
+    r.add<scTrigNameTake>();
+    r.add<scUpfalake>();
+    r.add<scTrigJak>();
+    r.add<scTrigMap>();
+    r.add<scTrigSec>();
+    r.add<scTrigPlayerStartVoice>();
+    r.add<scGateTrig>();
+    r.add<scTriglkp>();
+    r.add<scCamWallTest>();
+    r.add<scOnline>();
+    return r;
+}
+
+} // namespace village

@@ -1,0 +1,32 @@
+// The village command: run scenarios, inspect the preference store.
+
+#include "app/prefs_command.h"
+#include "app/run_command.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+const char* kHelp = R"(usage: village COMMAND [arguments]
+
+commands:
+  run [options] FILE.scn ...   play scenario files against the game scene (village run --help)
+  prefs SUBCOMMAND ...         list, read and change the preference store (village prefs --help)
+  --help                       show this text
+)";
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        (args.empty() ? std::cerr : std::cout) << kHelp;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "run") return village::runCommand(args, std::cout, std::cerr);
+    if (command == "prefs") return village::runPrefsCommand(args, std::cout, std::cerr);
+    std::cerr << "village: unknown command \"" << command << "\" (see village --help)\n";
+    return 2;
+}

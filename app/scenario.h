@@ -1,0 +1,31 @@
+#pragma once
+// Scenario files: the parsed form of a plain-text play-test (one command a line).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace village {
+
+// One word of a command line: a bare word or a quoted text.
+struct Word {
+    std::string text;
+    bool quoted = false;
+};
+
+struct Command {
+    int line = 0;
+    std::vector<Word> words; // words[0] is the command
+};
+
+struct Scenario {
+    std::string path;
+    std::vector<Command> commands;
+};
+
+// Splits the text into commands; every problem is "path:line: what". Commands are checked
+// for their shape (known command, number and kind of arguments, values) here; names of
+// scripts, fields and objects are checked when the command runs.
+Scenario parseScenario(const std::string& path, const std::string& text, std::vector<std::string>& problems);
+
+} // namespace village

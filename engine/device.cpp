@@ -1,0 +1,13 @@
+#include "engine/device.h"
+
+#include "engine/trace.h"
+
+namespace village {
+
+void Device::openUrl(std::string_view url) { trace_.line("url", Quoted{url}); }
+
+void Device::startIntent(std::string_view action, std::string_view data) {
+    trace_.line("intent", Quoted{action}, Quoted{data});
+}
+
+} // namespace village

@@ -1,0 +1,30 @@
+#include "engine/input.h"
+
+namespace village {
+
+namespace {
+constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKeyNames{
+    "T", "B", "Space", "LeftShift", "Alpha1", "Alpha3", "P"};
+constexpr std::array<std::string_view, static_cast<std::size_t>(Axis::Count)> kAxisNames{
+    "Vertical", "Horizontal", "MouseX", "MouseY"};
+} // namespace
+
+std::optional<Key> keyByName(std::string_view name) {
+    for (std::size_t i = 0; i < kKeyNames.size(); ++i)
+        if (kKeyNames[i] == name) return static_cast<Key>(i);
+    return std::nullopt;
+}
+
+std::optional<Axis> axisByName(std::string_view name) {
+    for (std::size_t i = 0; i < kAxisNames.size(); ++i)
+        if (kAxisNames[i] == name) return static_cast<Axis>(i);
+    return std::nullopt;
+}
+
+void Input::sample() {
+    before_ = held_;
+    held_ = next_;
+    axes_ = nextAxes_;
+}
+
+} // namespace village

@@ -1,0 +1,210 @@
+#pragma once
+// Scene objects and their components.
+//
+//   Object      a named thing of the scene: active flag, parent, position, facing, components
+//   Camera      depth: the shown camera of highest depth is the one on screen
+//   Clip        an audio source: play from the start, stop, is-playing, start count
+//   Animator    declared boolean parameters and triggers, with fire counts
+//   Label       a text on screen; TextInput a text the player types
+//   Button      a widget bound to one operation of a script
+//   Volume      a collider or trigger volume: its shape and size
+//
+// The scene owns every object for its whole life. Destroying marks an object gone: references
+// to it stay valid, read it as missing, and every operation on it does nothing.
+
+#include "engine/math.h"
+#include "engine/time.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace village {
+
+class Object;
+class Scene;
+class Script;
+class FirstPersonController;
+
+using ObjectId = std::uint32_t;
+
+struct Camera {
+    int depth = 0;
+};
+
+class Clip {
+public:
+    explicit Clip(Object& owner, Time length, bool loop) : owner_(owner), length_(length), loop_(loop) {}
+
+    void play();            // from the start, also when already playing
+    void stop();            // nothing when not playing
+    bool isPlaying() const; // until its length has passed, or until stopped when looping
+    int starts() const { return starts_; }
+    Time length() const { return length_; }
+    Object& object() const { return owner_; }
+
+private:
+    Object& owner_;
+    Time length_;
+    bool loop_;
+    bool playing_ = false;
+    Time startedAt_ = 0;
+    int starts_ = 0;
+};
+
+class Animator {
+public:
+    Animator(Object& owner, std::vector<std::string> bools, std::vector<std::string> triggers);
+
+    void setBool(std::string_view param, bool value);
+    bool getBool(std::string_view param) const;
+    void fire(std::string_view trigger);
+    int fires(std::string_view trigger) const;
+    bool hasBool(std::string_view param) const;
+    bool hasTrigger(std::string_view trigger) const;
+    Object& object() const { return owner_; }
+
+private:
+    struct Param {
+        std::string name;
+        bool value = false;
+    };
+    struct Trigger {
+        std::string name;
+        int fires = 0;
+    };
+    Param* param(std::string_view name);
+    const Param* param(std::string_view name) const;
+    Trigger* trigger(std::string_view name);
+    const Trigger* trigger(std::string_view name) const;
+
+    Object& owner_;
+    std::vector<Param> params_;
+    std::vector<Trigger> triggers_;
+};
+
+class Label {
+public:
+    explicit Label(Object& owner, std::string text) : owner_(owner), text_(std::move(text)) {}
+    const std::string& text() const { return text_; }
+    void setText(std::string_view text);
+    Object& object() const { return owner_; }
+
+private:
+    Object& owner_;
+    std::string text_;
+};
+
+class TextInput {
+public:
+    explicit TextInput(Object& owner, std::string text) : owner_(owner), text_(std::move(text)) {}
+    const std::string& text() const { return text_; }
+    void setText(std::string_view text);
+    Object& object() const { return owner_; }
+
+private:
+    Object& owner_;
+    std::string text_;
+};
+
+using OperationFn = void (*)(Script&);
+
+struct Button {
+    Script* target = nullptr;
+    OperationFn operation = nullptr;
+    std::string binding; // "scMenu.btnSave", for the trace and for messages
+};
+
+enum class Shape : std::uint8_t { Box, Sphere, Capsule, Cylinder };
+
+struct Volume {
+    Shape shape = Shape::Box;
+    Vec3 size{1, 1, 1}; // full extents in metres: box x/y/z; sphere x = diameter; capsule and
+                        // cylinder x = diameter, y = height
+    bool trigger = true; // a trigger volume lets bodies pass; otherwise a solid collider
+};
+
+class Object {
+public:
+    Object(Scene& scene, ObjectId id, std::string name);
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    ~Object();
+
+    const std::string& name() const { return name_; }
+    ObjectId id() const { return id_; }
+    Scene& scene() const { return *scene_; }
+
+    // Active flag. A hidden parent hides its children on screen, but their own flag stays.
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void show() { setActive(true); }
+    void hide() { setActive(false); }
+    void setActive(bool on);
+    bool gone() const { return gone_; }
+    void destroy(); // also ends the sequences of the scripts that sit on it
+
+    Object* parent() const { return parent_; }
+    void setParent(Object* parent) { parent_ = parent; }
+
+    Vec3 position() const { return position_; }
+    void setPosition(Vec3 p); // a move the trace shows
+    void placeAt(Vec3 p) { position_ = p; } // the physics' own moves, too frequent to trace
+    double yaw() const { return yaw_; }     // radians about the vertical axis; 0 faces +z
+    void setYaw(double yaw) { yaw_ = yaw; }
+    void lookAt(Vec3 point);
+
+    // Components; nullptr when the object has none.
+    Camera* camera() { return camera_ ? &*camera_ : nullptr; }
+    Clip* clip() { return clip_.get(); }
+    Animator* animator() { return animator_.get(); }
+    Label* label() { return label_.get(); }
+    TextInput* input() { return input_.get(); }
+    Button* button() { return button_ ? &*button_ : nullptr; }
+    Volume* volume() { return volume_ ? &*volume_ : nullptr; }
+    FirstPersonController* controller() { return controller_.get(); }
+    const std::vector<Script*>& scripts() const { return scripts_; }
+
+    // Reflection probes that the graphics presets add and remove.
+    int probes() const { return probes_; }
+    void addProbe();
+    void removeProbe();
+
+    // Building the scene; the loader calls these before the first frame.
+    void addCamera(Camera c) { camera_ = c; }
+    void addClip(Time length, bool loop) { clip_ = std::make_unique<Clip>(*this, length, loop); }
+    void addAnimator(std::vector<std::string> bools, std::vector<std::string> triggers);
+    void addLabel(std::string text) { label_ = std::make_unique<Label>(*this, std::move(text)); }
+    void addInput(std::string text) { input_ = std::make_unique<TextInput>(*this, std::move(text)); }
+    void addButton(Button b) { button_ = std::move(b); }
+    void addVolume(Volume v) { volume_ = v; }
+    void addController(std::unique_ptr<FirstPersonController> c);
+    void attach(Script& s) { scripts_.push_back(&s); }
+    void setInitiallyActive(bool on) { active_ = on; }
+    void setInitialProbes(int n) { probes_ = n; }
+
+private:
+    Scene* scene_;
+    ObjectId id_;
+    std::string name_;
+    bool active_ = true;
+    bool gone_ = false;
+    Object* parent_ = nullptr;
+    Vec3 position_{};
+    double yaw_ = 0;
+    int probes_ = 0;
+    std::optional<Camera> camera_;
+    std::unique_ptr<Clip> clip_;
+    std::unique_ptr<Animator> animator_;
+    std::unique_ptr<Label> label_;
+    std::unique_ptr<TextInput> input_;
+    std::optional<Button> button_;
+    std::optional<Volume> volume_;
+    std::unique_ptr<FirstPersonController> controller_;
+    std::vector<Script*> scripts_;
+};
+
+} // namespace village

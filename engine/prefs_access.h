@@ -1,0 +1,45 @@
+#pragma once
+// The scripts' door to the preference store: every write and delete goes to the trace.
+
+#include "engine/prefs.h"
+#include "engine/trace.h"
+
+namespace village {
+
+class Prefs {
+public:
+    Prefs(PrefStore& store, Trace& trace) : store_(&store), trace_(trace) {}
+
+    std::int32_t getInt(std::string_view key) const { return store_->getInt(key); }
+    std::string getString(std::string_view key) const { return store_->getString(key); }
+    bool has(std::string_view key) const { return store_->has(key); }
+
+    void setInt(std::string_view key, std::int32_t v) {
+        trace_.line("pref-set", key, v);
+        store_->setInt(key, v);
+    }
+    void setString(std::string_view key, std::string_view v) {
+        trace_.line("pref-set", key, Quoted{v});
+        store_->setString(key, v);
+    }
+    void erase(std::string_view key) {
+        trace_.line("pref-delete", key);
+        store_->erase(key);
+    }
+    void clear() {
+        trace_.line("pref-clear");
+        store_->clear();
+    }
+    // The end of a frame, and quitting.
+    void commit() {
+        if (store_->commit()) trace_.line("commit");
+    }
+
+    PrefStore& store() { return *store_; }
+
+private:
+    PrefStore* store_;
+    Trace& trace_;
+};
+
+} // namespace village

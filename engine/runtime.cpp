@@ -1,0 +1,102 @@
+#include "engine/runtime.h"
+
+#include "engine/controller.h"
+#include "engine/scene_file.h"
+
+namespace village {
+
+Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace, RuntimeConfig config)
+    : scripts_(scripts), trace_(trace), config_(std::move(config)), random_(config_.seed, faults_),
+      prefs_(store, trace), device_(trace) {}
+
+Runtime::~Runtime() = default;
+
+std::vector<std::string> Runtime::loadScene(int index) {
+    const auto path = config_.assets / ("scene" + std::to_string(index) + ".toml");
+    auto next = std::make_unique<Scene>(*this, index);
+    std::vector<std::string> problems = loadSceneFile(path, *next, scripts_);
+    if (!problems.empty()) return problems;
+    trace_.line("load-scene", index);
+    scene_.reset(); // the old scene's sequences end before its objects go
+    scene_ = std::move(next);
+    for (auto& s : scene_->scripts()) s->onAwake();
+    return {};
+}
+
+void Runtime::applyPendingScene() {
+    if (!pendingScene_) return;
+    const int index = *pendingScene_;
+    pendingScene_.reset();
+    for (std::string& p : loadScene(index)) faults_.report(std::move(p));
+}
+
+bool Runtime::runs(const Script& s) const {
+    const Object& o = s.gameObject();
+    return !o.gone() && o.activeInHierarchy();
+}
+
+void Runtime::frame() {
+    now_ += config_.frameLength;
+    ++frames_;
+    trace_.setTime(now_);
+    Scene& sc = *scene_;
+    sc.scheduler().setNow(now_);
+    input_.sample();
+
+    accumulator_ += config_.frameLength;
+    while (accumulator_ >= config_.fixedStep) {
+        accumulator_ -= config_.fixedStep;
+        fixedStep();
+    }
+
+    const auto& all = sc.scripts();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Script& s = *all[i];
+        if (!s.started() && runs(s)) {
+            s.markStarted();
+            s.onStart();
+        }
+    }
+    if (FirstPersonController* c = sc.player(); c && !c->body().gone()) c->frameStep(input_);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Script& s = *all[i];
+        if (s.started() && runs(s)) s.onUpdate();
+    }
+    sc.scheduler().resumeDue();
+
+    prefs_.commit();
+    applyPendingScene();
+    trace_.flush();
+}
+
+void Runtime::fixedStep() {
+    Scene& sc = *scene_;
+    if (FirstPersonController* c = sc.player(); c && !c->body().gone())
+        c->fixedStep(input_, config_.fixedStep);
+}
+
+void Runtime::quit() {
+    prefs_.commit();
+    trace_.flush();
+}
+
+void Runtime::contactEnter(Object& volume, Object& other) {
+    for (Script* s : volume.scripts())
+        if (!volume.gone()) s->onTriggerEnter(other);
+    for (Script* s : other.scripts())
+        if (!other.gone()) s->onTriggerEnter(volume);
+}
+
+void Runtime::contactExit(Object& volume, Object& other) {
+    for (Script* s : volume.scripts())
+        if (!volume.gone()) s->onTriggerExit(other);
+    for (Script* s : other.scripts())
+        if (!other.gone()) s->onTriggerExit(volume);
+}
+
+void Runtime::call(Script& target, const OperationRef& op, std::string_view className) {
+    if (trace_.on()) trace_.line("call", std::string(className) + "." + op.name);
+    op.invoke(target);
+}
+
+} // namespace village

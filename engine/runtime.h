@@ -1,0 +1,103 @@
+#pragma once
+// The runtime: the clock, the frame loop and everything that outlives a scene (input, random,
+// preference store, device, trace).
+//
+// Frame order, one thread:
+//   1. advance the clock                     5. onUpdate of every started script
+//   2. sample input                          6. resume the sequences that are due
+//   3. fixed steps: controller, then the     7. end of frame: commit the preference store,
+//      trigger contacts of the step             flush the trace, load a requested scene
+//   4. onStart of scripts not yet started
+// Only scripts whose object is there and shown take part in 4 and 5.
+
+#include "engine/device.h"
+#include "engine/faults.h"
+#include "engine/input.h"
+#include "engine/prefs_access.h"
+#include "engine/random.h"
+#include "engine/registry.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/trace.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace village {
+
+struct RuntimeConfig {
+    std::filesystem::path assets;        // the folder of the scene files
+    Time frameLength = 20'000;           // µs, the fixed frame of headless runs
+    Time fixedStep = 20'000;             // µs, the controller's and physics' step
+    std::uint64_t seed = 1;
+    bool developer = false;              // the developer keys work
+};
+
+class Runtime {
+public:
+    Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace, RuntimeConfig config);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Loads scene n now (from "scene<n>.toml"), awake done. Returns the problems of the file;
+    // when there are any, the scene is not replaced.
+    std::vector<std::string> loadScene(int index);
+    // What scripts call: the scene is replaced at the end of the current frame or call.
+    void requestScene(int index) { pendingScene_ = index; }
+    // Applies a requested scene load; a bad scene file is reported to faults() and the current
+    // scene stays.
+    void applyPendingScene();
+
+    void frame();
+    void quit(); // commits the store
+
+    // Trigger contacts: the scripts of the volume's object learn of other, then other's scripts
+    // learn of the volume's object.
+    void contactEnter(Object& volume, Object& other);
+    void contactExit(Object& volume, Object& other);
+
+    // Calls an operation as a button or a scenario would; the trace shows it.
+    void call(Script& target, const OperationRef& op, std::string_view className);
+
+    Time now() const { return now_; }
+    Time frameLength() const { return config_.frameLength; }
+    float deltaTime() const { return static_cast<float>(toSeconds(config_.frameLength)); }
+    long frameCount() const { return frames_; }
+    const RuntimeConfig& config() const { return config_; }
+
+    Scene& scene() { return *scene_; }
+    bool hasScene() const { return scene_ != nullptr; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    Prefs& prefs() { return prefs_; }
+    Trace& trace() { return trace_; }
+    Device& device() { return device_; }
+    Faults& faults() { return faults_; }
+    bool quitRequested() const { return quitRequested_; }
+    void requestQuit() { quitRequested_ = true; }
+
+private:
+    void fixedStep();
+    bool runs(const Script& s) const;
+
+    const ScriptRegistry& scripts_;
+    Trace& trace_;
+    RuntimeConfig config_;
+    Faults faults_;
+    Input input_;
+    Random random_;
+    Prefs prefs_;
+    Device device_;
+    Time now_ = 0;
+    Time accumulator_ = 0;
+    long frames_ = 0;
+    std::optional<int> pendingScene_;
+    bool quitRequested_ = false;
+    std::unique_ptr<Scene> scene_;
+};
+
+} // namespace village

@@ -1,0 +1,45 @@
+#include "engine/scene.h"
+
+#include "engine/controller.h"
+
+namespace village {
+
+Scene::Scene(Runtime& rt, int index) : rt_(rt), index_(index) {}
+
+Scene::~Scene() = default;
+
+Object* Scene::find(std::string_view name) {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+Script* Scene::script(std::string_view className) {
+    auto it = byClass_.find(className);
+    return it == byClass_.end() ? nullptr : it->second;
+}
+
+Object* Scene::screenCamera() {
+    Object* best = nullptr;
+    for (Object& o : objects_) {
+        if (o.gone() || !o.camera() || !o.activeInHierarchy()) continue;
+        if (!best || o.camera()->depth > best->camera()->depth) best = &o;
+    }
+    return best;
+}
+
+Object& Scene::add(std::string name) {
+    Object& o = objects_.emplace_back(*this, static_cast<ObjectId>(objects_.size() + 1), name);
+    byName_.emplace(std::move(name), &o);
+    return o;
+}
+
+Script& Scene::addScript(std::unique_ptr<Script> s, Object& on) {
+    Script& ref = *s;
+    ref.bind(on);
+    on.attach(ref);
+    byClass_.emplace(std::string(ref.className()), &ref);
+    scripts_.push_back(std::move(s));
+    return ref;
+}
+
+} // namespace village

@@ -1,0 +1,58 @@
+#pragma once
+// A scene: every object and script of one scene file, its sequences, and lookup by name.
+// Loading another scene ends every sequence of this one and replaces it whole.
+
+#include "engine/object.h"
+#include "engine/script.h"
+#include "engine/sequence.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace village {
+
+class Runtime;
+
+class Scene {
+public:
+    Scene(Runtime& rt, int index);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    int index() const { return index_; }
+    Runtime& runtime() const { return rt_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    Object* find(std::string_view name); // nullptr when there is none (gone objects are found)
+    Script* script(std::string_view className);
+    template <class T> T* script() { return static_cast<T*>(script(T::kClass)); }
+    const std::deque<Object>& objects() const { return objects_; }
+    std::deque<Object>& objects() { return objects_; }
+    const std::vector<std::unique_ptr<Script>>& scripts() const { return scripts_; }
+
+    // The shown camera of highest depth (the first of them in the scene file on a tie).
+    Object* screenCamera();
+    FirstPersonController* player() { return player_; }
+
+    // Building; the loader calls these.
+    Object& add(std::string name);
+    Script& addScript(std::unique_ptr<Script> s, Object& on);
+    void setPlayer(FirstPersonController* c) { player_ = c; }
+
+private:
+    Runtime& rt_;
+    int index_;
+    std::deque<Object> objects_; // stable addresses
+    std::map<std::string, Object*, std::less<>> byName_;
+    std::vector<std::unique_ptr<Script>> scripts_;
+    std::map<std::string, Script*, std::less<>> byClass_;
+    FirstPersonController* player_ = nullptr;
+    Scheduler scheduler_; // last: its sequences end before the scripts they use go
+};
+
+} // namespace village

@@ -1,0 +1,464 @@
+#include "engine/scene_file.h"
+
+#include "engine/controller.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <toml++/toml.h>
+
+namespace village {
+
+namespace {
+
+using Keys = std::initializer_list<std::string_view>;
+
+std::optional<Shape> shapeByName(std::string_view s) {
+    if (s == "box") return Shape::Box;
+    if (s == "sphere") return Shape::Sphere;
+    if (s == "capsule") return Shape::Capsule;
+    if (s == "cylinder") return Shape::Cylinder;
+    return std::nullopt;
+}
+
+class Loader {
+public:
+    Loader(std::string path, Scene& scene, const ScriptRegistry& reg)
+        : path_(std::move(path)), scene_(scene), reg_(reg) {}
+
+    std::vector<std::string> run(std::string_view text) {
+        toml::table root;
+        try {
+            root = toml::parse(text, path_);
+        } catch (const toml::parse_error& e) {
+            problem(e.source(), std::string(e.description()));
+            return std::move(problems_);
+        }
+        checkKeys(root, {"object", "script"}, "the scene");
+        const toml::array* objects = arrayOfTables(root, "object");
+        const toml::array* scripts = arrayOfTables(root, "script");
+        std::vector<std::pair<Object*, const toml::table*>> built;
+        if (objects)
+            for (const toml::node& n : *objects)
+                if (Object* o = declareObject(*n.as_table())) built.emplace_back(o, n.as_table());
+        for (auto& [o, t] : built) buildComponents(*o, *t);
+        for (auto& [o, t] : built) // after the volumes: it names its front volume
+            if (const toml::table* c = subTable(*t, "controller", "object \"" + o->name() + "\""))
+                buildController(*o, *c);
+        std::vector<std::pair<Script*, const toml::table*>> placed;
+        if (scripts)
+            for (const toml::node& n : *scripts)
+                if (Script* s = declareScript(*n.as_table())) placed.emplace_back(s, n.as_table());
+        for (auto& [s, t] : placed) wire(*s, *t);
+        for (auto& [o, t] : built) bindButton(*o, *t);
+        return std::move(problems_);
+    }
+
+private:
+    void problem(const toml::source_region& where, std::string what) {
+        std::ostringstream m;
+        m << path_ << ':' << where.begin.line << ": " << what;
+        problems_.push_back(m.str());
+    }
+
+    void checkKeys(const toml::table& t, Keys allowed, std::string_view what) {
+        for (auto&& [k, v] : t) {
+            bool ok = false;
+            for (auto a : allowed) ok = ok || a == k.str();
+            if (!ok) problem(k.source(), "unknown key \"" + std::string(k.str()) + "\" in " + std::string(what));
+        }
+    }
+
+    const toml::array* arrayOfTables(const toml::table& root, std::string_view key) {
+        const toml::node* n = root.get(key);
+        if (!n) return nullptr;
+        const toml::array* a = n->as_array();
+        if (!a || !a->is_array_of_tables()) {
+            problem(n->source(), "\"" + std::string(key) + "\" must be written as [[" + std::string(key) + "]] tables");
+            return nullptr;
+        }
+        return a;
+    }
+
+    const toml::table* subTable(const toml::table& t, std::string_view key, std::string_view owner) {
+        const toml::node* n = t.get(key);
+        if (!n) return nullptr;
+        if (!n->is_table()) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a table");
+            return nullptr;
+        }
+        return n->as_table();
+    }
+
+    std::optional<std::string> text(const toml::table& t, std::string_view key, std::string_view owner,
+                                    bool required) {
+        const toml::node* n = t.get(key);
+        if (!n) {
+            if (required) problem(t.source(), std::string(owner) + ": \"" + std::string(key) + "\" is missing");
+            return std::nullopt;
+        }
+        if (!n->is_string()) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a text");
+            return std::nullopt;
+        }
+        return n->as_string()->get();
+    }
+
+    std::optional<double> number(const toml::table& t, std::string_view key, std::string_view owner) {
+        const toml::node* n = t.get(key);
+        if (!n) return std::nullopt;
+        if (n->is_integer()) return static_cast<double>(n->as_integer()->get());
+        if (n->is_floating_point()) return n->as_floating_point()->get();
+        problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
+        return std::nullopt;
+    }
+
+    std::optional<bool> boolean(const toml::table& t, std::string_view key, std::string_view owner) {
+        const toml::node* n = t.get(key);
+        if (!n) return std::nullopt;
+        if (!n->is_boolean()) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be true or false");
+            return std::nullopt;
+        }
+        return n->as_boolean()->get();
+    }
+
+    std::optional<Vec3> vec3(const toml::table& t, std::string_view key, std::string_view owner) {
+        const toml::node* n = t.get(key);
+        if (!n) return std::nullopt;
+        const toml::array* a = n->as_array();
+        double xyz[3] = {0, 0, 0};
+        bool ok = a && a->size() == 3;
+        for (std::size_t i = 0; ok && i < 3; ++i) {
+            const toml::node& e = *a->get(i);
+            if (e.is_integer()) xyz[i] = static_cast<double>(e.as_integer()->get());
+            else if (e.is_floating_point()) xyz[i] = e.as_floating_point()->get();
+            else ok = false;
+        }
+        if (!ok) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be three numbers [x, y, z]");
+            return std::nullopt;
+        }
+        return Vec3{xyz[0], xyz[1], xyz[2]};
+    }
+
+    std::vector<std::string> names(const toml::table& t, std::string_view key, std::string_view owner) {
+        std::vector<std::string> out;
+        const toml::node* n = t.get(key);
+        if (!n) return out;
+        const toml::array* a = n->as_array();
+        if (!a) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a list of texts");
+            return out;
+        }
+        for (const toml::node& e : *a) {
+            if (!e.is_string()) {
+                problem(e.source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a list of texts");
+                continue;
+            }
+            out.push_back(e.as_string()->get());
+        }
+        return out;
+    }
+
+    Object* declareObject(const toml::table& t) {
+        checkKeys(t, {"name", "active", "parent", "position", "yaw", "camera", "clip", "animator", "label",
+                      "input", "button", "volume", "collider", "controller", "probes"},
+                  "an object");
+        auto name = text(t, "name", "object", true);
+        if (!name) return nullptr;
+        if (name->empty()) {
+            problem(t.source(), "object: \"name\" is empty");
+            return nullptr;
+        }
+        if (scene_.find(*name)) {
+            problem(t.source(), "duplicate object name \"" + *name + "\"");
+            return nullptr;
+        }
+        return &scene_.add(*name);
+    }
+
+    void buildComponents(Object& o, const toml::table& t) {
+        const std::string owner = "object \"" + o.name() + "\"";
+        if (auto a = boolean(t, "active", owner)) o.setInitiallyActive(*a);
+        if (auto p = text(t, "parent", owner, false)) {
+            Object* parent = scene_.find(*p);
+            if (!parent) problem(t.get("parent")->source(), owner + ": no object named \"" + *p + "\" for its parent");
+            else if (parent == &o) problem(t.get("parent")->source(), owner + ": an object cannot be its own parent");
+            else o.setParent(parent);
+        }
+        if (auto p = vec3(t, "position", owner)) o.placeAt(*p);
+        if (auto y = number(t, "yaw", owner)) o.setYaw(*y * 3.14159265358979323846 / 180.0);
+        if (auto probes = number(t, "probes", owner)) {
+            if (*probes < 0) problem(t.get("probes")->source(), owner + ": \"probes\" must not be negative");
+            else o.setInitialProbes(static_cast<int>(*probes));
+        }
+        if (const toml::table* c = subTable(t, "camera", owner)) {
+            checkKeys(*c, {"depth"}, owner + "'s camera");
+            Camera cam;
+            if (auto d = number(*c, "depth", owner + "'s camera")) cam.depth = static_cast<int>(*d);
+            o.addCamera(cam);
+        }
+        if (const toml::table* c = subTable(t, "clip", owner)) {
+            checkKeys(*c, {"length", "loop"}, owner + "'s clip");
+            auto len = number(*c, "length", owner + "'s clip");
+            if (!len) problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
+            else if (*len < 0) problem(c->source(), owner + "'s clip: \"length\" must not be negative");
+            o.addClip(fromSeconds(len.value_or(0)), boolean(*c, "loop", owner + "'s clip").value_or(false));
+        }
+        if (const toml::table* c = subTable(t, "animator", owner)) {
+            checkKeys(*c, {"bools", "triggers"}, owner + "'s animator");
+            o.addAnimator(names(*c, "bools", owner + "'s animator"), names(*c, "triggers", owner + "'s animator"));
+        }
+        if (const toml::table* c = subTable(t, "label", owner)) {
+            checkKeys(*c, {"text"}, owner + "'s label");
+            o.addLabel(text(*c, "text", owner + "'s label", false).value_or(""));
+        }
+        if (const toml::table* c = subTable(t, "input", owner)) {
+            checkKeys(*c, {"text"}, owner + "'s input");
+            o.addInput(text(*c, "text", owner + "'s input", false).value_or(""));
+        }
+        if (const toml::table* c = subTable(t, "volume", owner)) buildVolume(o, *c, true);
+        if (const toml::table* c = subTable(t, "collider", owner)) {
+            if (t.get("volume")) problem(c->source(), owner + ": an object has a volume or a collider, not both");
+            else buildVolume(o, *c, false);
+        }
+    }
+
+    void buildVolume(Object& o, const toml::table& c, bool trigger) {
+        const std::string owner = "object \"" + o.name() + "\"'s " + (trigger ? "volume" : "collider");
+        checkKeys(c, {"shape", "size"}, owner);
+        Volume v;
+        v.trigger = trigger;
+        auto shape = text(c, "shape", owner, true);
+        if (shape) {
+            if (auto s = shapeByName(*shape)) v.shape = *s;
+            else problem(c.get("shape")->source(), owner + ": unknown shape \"" + *shape + "\" (box, sphere, capsule, cylinder)");
+        }
+        auto size = vec3(c, "size", owner);
+        if (!size && !c.get("size")) problem(c.source(), owner + ": \"size\" is missing");
+        if (size) {
+            if (size->x <= 0 || size->y <= 0 || size->z <= 0)
+                problem(c.get("size")->source(), owner + ": every size must be greater than 0");
+            v.size = *size;
+        }
+        o.addVolume(v);
+    }
+
+    void buildController(Object& o, const toml::table& c) {
+        const std::string owner = "object \"" + o.name() + "\"'s controller";
+        checkKeys(c, {"front", "walk_speed", "run_speed", "jump_speed", "gravity", "x_sensitivity",
+                      "y_sensitivity", "front_distance", "front_height"},
+                  owner);
+        if (scene_.player()) {
+            problem(c.source(), owner + ": the scene already has a first-person controller");
+            return;
+        }
+        ControllerSettings s;
+        auto set = [&](std::string_view key, double& field) {
+            if (auto v = number(c, key, owner)) field = *v;
+        };
+        set("walk_speed", s.walkSpeed);
+        set("run_speed", s.runSpeed);
+        set("jump_speed", s.jumpSpeed);
+        set("gravity", s.gravity);
+        set("front_distance", s.frontDistance);
+        set("front_height", s.frontHeight);
+        if (auto v = number(c, "x_sensitivity", owner)) s.xSensitivity = static_cast<float>(*v);
+        if (auto v = number(c, "y_sensitivity", owner)) s.ySensitivity = static_cast<float>(*v);
+        s.groundHeight = o.position().y;
+        auto ctl = std::make_unique<FirstPersonController>(o, s);
+        if (auto f = text(c, "front", owner, false)) {
+            Object* front = scene_.find(*f);
+            if (!front) problem(c.get("front")->source(), owner + ": no object named \"" + *f + "\" for the front volume");
+            else if (!front->volume()) problem(c.get("front")->source(), owner + ": the front object \"" + *f + "\" has no volume");
+            else ctl->setFrontVolume(front);
+        }
+        scene_.setPlayer(ctl.get());
+        o.addController(std::move(ctl));
+        if (o.controller()->frontVolume()) o.controller()->frontVolume()->placeAt(o.controller()->frontPoint());
+    }
+
+    Script* declareScript(const toml::table& t) {
+        checkKeys(t, {"class", "object", "wire"}, "a script");
+        auto cls = text(t, "class", "script", true);
+        auto on = text(t, "object", "script", true);
+        if (!cls || !on) return nullptr;
+        if (!reg_.has(*cls)) {
+            problem(t.get("class")->source(), "unknown script class \"" + *cls + "\"");
+            return nullptr;
+        }
+        if (scene_.script(*cls)) {
+            problem(t.source(), "script " + *cls + " is placed twice; each script exists once");
+            return nullptr;
+        }
+        Object* o = scene_.find(*on);
+        if (!o) {
+            problem(t.get("object")->source(), "script " + *cls + ": no object named \"" + *on + "\"");
+            return nullptr;
+        }
+        return &scene_.addScript(reg_.make(*cls), *o);
+    }
+
+    class Wirer final : public Describe {
+    public:
+        Wirer(Loader& l, Script& s, const toml::table& t, const toml::table* overrides)
+            : l_(l), s_(s), t_(t), overrides_(overrides) {}
+
+        std::set<std::string, std::less<>> seen;
+
+        void operation(const OperationRef&) override {}
+        void field(const FieldRef& f) override {
+            if (f.own) {
+                if (!s_.gameObject().animator())
+                    l_.problem(t_.source(), who(f) + " needs an animator on object \"" + s_.gameObject().name() +
+                                                "\", which the script sits on");
+                return;
+            }
+            if (f.access == Access::Private) return;
+            if (f.kind == FieldKind::Int || f.kind == FieldKind::Bool || f.kind == FieldKind::Float ||
+                f.kind == FieldKind::Text)
+                return;
+            seen.insert(f.name);
+            std::string target = f.name;
+            const toml::source_region* where = &t_.source();
+            if (overrides_)
+                if (const toml::node* n = overrides_->get(f.name)) {
+                    where = &n->source();
+                    if (!n->is_string()) {
+                        l_.problem(*where, who(f) + ": the wire must be an object name");
+                        return;
+                    }
+                    target = n->as_string()->get();
+                }
+            if (f.kind == FieldKind::Script) {
+                wireScript(f, target, *where);
+                return;
+            }
+            Object* o = l_.scene_.find(target);
+            if (!o) {
+                l_.problem(*where, who(f) + " is not wired: no object named \"" + target +
+                                       "\" (add the object, or name one in the script's wire table)");
+                return;
+            }
+            bool ok = true;
+            switch (f.kind) {
+            case FieldKind::Object: *static_cast<Object**>(f.slot) = o; break;
+            case FieldKind::Camera:
+                ok = o->camera() != nullptr;
+                *static_cast<Object**>(f.slot) = o;
+                break;
+            case FieldKind::Clip: ok = (*static_cast<Clip**>(f.slot) = o->clip()) != nullptr; break;
+            case FieldKind::Animator: ok = (*static_cast<Animator**>(f.slot) = o->animator()) != nullptr; break;
+            case FieldKind::Label: ok = (*static_cast<Label**>(f.slot) = o->label()) != nullptr; break;
+            case FieldKind::Input: ok = (*static_cast<TextInput**>(f.slot) = o->input()) != nullptr; break;
+            case FieldKind::Controller:
+                ok = (*static_cast<FirstPersonController**>(f.slot) = o->controller()) != nullptr;
+                break;
+            default: break;
+            }
+            if (!ok)
+                l_.problem(*where, who(f) + " needs " + fieldKindName(f.kind) + ", but object \"" + target +
+                                       "\" has none");
+        }
+
+    private:
+        std::string who(const FieldRef& f) const { return std::string(s_.className()) + "." + f.name; }
+
+        void wireScript(const FieldRef& f, const std::string& target, const toml::source_region& where) {
+            Script* found = nullptr;
+            if (target == f.name) {
+                found = l_.scene_.script(f.scriptClass);
+            } else if (Object* o = l_.scene_.find(target)) {
+                for (Script* s : o->scripts())
+                    if (s->className() == f.scriptClass) found = s;
+            }
+            if (!found) {
+                l_.problem(where, who(f) + " is not wired: the scene has no script " + std::string(f.scriptClass) +
+                                      (target == f.name ? "" : " on object \"" + target + "\""));
+                return;
+            }
+            f.setScript(f.slot, found);
+        }
+
+        Loader& l_;
+        Script& s_;
+        const toml::table& t_;
+        const toml::table* overrides_;
+    };
+
+    void wire(Script& s, const toml::table& t) {
+        const toml::table* overrides = subTable(t, "wire", "script " + std::string(s.className()));
+        Wirer w(*this, s, t, overrides);
+        s.describe(w);
+        if (overrides)
+            for (auto&& [k, v] : *overrides)
+                if (!w.seen.contains(k.str()))
+                    problem(k.source(), "script " + std::string(s.className()) + " has no public reference field \"" +
+                                            std::string(k.str()) + "\"");
+    }
+
+    class OperationFinder final : public Describe {
+    public:
+        explicit OperationFinder(std::string_view name) : name_(name) {}
+        std::optional<OperationRef> found;
+        void field(const FieldRef&) override {}
+        void operation(const OperationRef& op) override {
+            if (op.name == name_) found = op;
+        }
+
+    private:
+        std::string_view name_;
+    };
+
+    void bindButton(Object& o, const toml::table& t) {
+        const toml::table* b = subTable(t, "button", "object \"" + o.name() + "\"");
+        if (!b) return;
+        const std::string owner = "object \"" + o.name() + "\"'s button";
+        checkKeys(*b, {"on_click"}, owner);
+        auto binding = text(*b, "on_click", owner, true);
+        if (!binding) return;
+        const auto& where = b->get("on_click")->source();
+        const auto dot = binding->find('.');
+        if (dot == std::string::npos) {
+            problem(where, owner + ": \"on_click\" must be SCRIPT.OPERATION, not \"" + *binding + "\"");
+            return;
+        }
+        const std::string cls = binding->substr(0, dot), op = binding->substr(dot + 1);
+        Script* s = scene_.script(cls);
+        if (!s) {
+            problem(where, owner + ": the scene has no script " + cls);
+            return;
+        }
+        OperationFinder f(op);
+        s->describe(f);
+        if (!f.found) {
+            problem(where, owner + ": script " + cls + " has no operation \"" + op + "\"");
+            return;
+        }
+        o.addButton(Button{s, f.found->invoke, *binding});
+    }
+
+    std::string path_;
+    Scene& scene_;
+    const ScriptRegistry& reg_;
+    std::vector<std::string> problems_;
+};
+
+} // namespace
+
+std::vector<std::string> loadSceneText(std::string_view text, const std::string& path, Scene& scene,
+                                       const ScriptRegistry& scripts) {
+    return Loader(path, scene, scripts).run(text);
+}
+
+std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
+                                       const ScriptRegistry& scripts) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {path.string() + ":1: cannot read the scene file"};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return loadSceneText(text.str(), path.string(), scene, scripts);
+}
+
+} // namespace village

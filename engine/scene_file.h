@@ -1,0 +1,46 @@
+#pragma once
+// The scene file: one TOML file per scene, listing objects with their components and the
+// scripts with the object each sits on.
+//
+//   [[object]]
+//   name = "camMain"                  # unique in the scene
+//   active = true                     # default true
+//   parent = "panelMenu"              # a hidden parent hides it on screen
+//   position = [0.0, 1.6, 0.0]        # metres; y is up
+//   yaw = 90                          # degrees about the vertical axis; 0 faces +z
+//   camera = { depth = 1 }
+//   clip = { length = 0.45, loop = false }        # seconds
+//   animator = { bools = ["isWalk"], triggers = ["isJump"] }
+//   label = { text = "" }
+//   input = { text = "" }
+//   button = { on_click = "scMenu.btnSave" }
+//   volume = { shape = "box", size = [1, 2, 1] }  # a trigger volume; shapes: box, sphere,
+//   collider = { shape = "box", size = [4, 3, 4] } # capsule, cylinder; size in metres
+//   controller = { front = "frontTrigger", walk_speed = 4.0, run_speed = 8.0, jump_speed = 5.0,
+//                  gravity = 9.81, x_sensitivity = 2.0, y_sensitivity = 2.0 }
+//
+//   [[script]]
+//   class = "scPlayer"
+//   object = "RigidBodyFPSController"
+//   wire = { fps = "RigidBodyFPSController" }     # fields whose object has another name
+//
+// The loader checks everything before the first frame and reports every problem at once, each
+// as "file:line: what is wrong".
+
+#include "engine/registry.h"
+#include "engine/scene.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace village {
+
+std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
+                                       const ScriptRegistry& scripts);
+
+// The same from text, with path used only in messages.
+std::vector<std::string> loadSceneText(std::string_view text, const std::string& path, Scene& scene,
+                                       const ScriptRegistry& scripts);
+
+} // namespace village

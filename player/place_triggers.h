@@ -1,0 +1,62 @@
+#pragma once
+// Place triggers: volumes fixed at a place that record their own interaction code while the
+// player's body, the object named "RigidBodyFPSController", is inside. Any body leaving clears
+// the code, also one that never set it.
+
+#include "engine/object.h"
+#include "engine/script.h"
+
+#include <string_view>
+
+namespace village {
+
+inline constexpr std::string_view kPlayerBodyName = "RigidBodyFPSController";
+
+template <std::int32_t Code> class PlaceTrigger : public Script {
+public:
+    static constexpr std::int32_t kCode = Code;
+    std::int32_t trigNumber = 0;
+
+    void describe(Describe& d) override { d.value("trigNumber", trigNumber); }
+    void onTriggerEnter(Object& other) override {
+        if (other.name() == kPlayerBodyName) trigNumber = Code;
+    }
+    void onTriggerExit(Object&) override { trigNumber = 0; }
+};
+
+// In front of the letter.
+class scTrigNameTake final : public PlaceTrigger<11> {
+public:
+    static constexpr std::string_view kClass = "scTrigNameTake";
+    std::string_view className() const override { return kClass; }
+};
+
+// Where the valve wheel is fitted.
+class scUpfalake final : public PlaceTrigger<16> {
+public:
+    static constexpr std::string_view kClass = "scUpfalake";
+    std::string_view className() const override { return kClass; }
+};
+
+// Under the car, where the jack goes.
+class scTrigJak final : public PlaceTrigger<25> {
+public:
+    static constexpr std::string_view kClass = "scTrigJak";
+    std::string_view className() const override { return kClass; }
+};
+
+// At the village map.
+class scTrigMap final : public PlaceTrigger<30> {
+public:
+    static constexpr std::string_view kClass = "scTrigMap";
+    std::string_view className() const override { return kClass; }
+};
+
+// Where the secret can be viewed.
+class scTrigSec final : public PlaceTrigger<40> {
+public:
+    static constexpr std::string_view kClass = "scTrigSec";
+    std::string_view className() const override { return kClass; }
+};
+
+} // namespace village
