@@ -1,0 +1,58 @@
+#pragma once
+// The real game scene on a memory store, with the trace kept in a string.
+
+#include "app/game_scripts.h"
+#include "engine/controller.h"
+#include "engine/runtime.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace village::testing {
+
+class GameTest : public ::testing::Test {
+protected:
+    GameTest() : scripts_(gameScripts()), store_(makeMemoryStore()) {
+        trace_.setSink(&traceText_);
+        RuntimeConfig c;
+        c.assets = VILLAGE_ASSETS;
+        rt_ = std::make_unique<Runtime>(scripts_, *store_, trace_, c);
+        auto problems = rt_->loadScene(0);
+        for (auto& p : problems) ADD_FAILURE() << p;
+    }
+
+    Runtime& rt() { return *rt_; }
+    Scene& scene() { return rt_->scene(); }
+    template <class T> T& script() {
+        T* s = scene().script<T>();
+        EXPECT_NE(s, nullptr) << T::kClass;
+        return *s;
+    }
+    Object& object(std::string_view name) {
+        Object* o = scene().find(name);
+        EXPECT_NE(o, nullptr) << name;
+        return *o;
+    }
+    Object& body() { return scene().player()->body(); }
+    Object& front() { return *scene().player()->frontVolume(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) rt_->frame();
+    }
+    void seconds(double s) { frames(static_cast<int>(s * 50 + 0.5)); }
+    // The trace since the last call.
+    std::string takeTrace() {
+        trace_.flush();
+        std::string s = traceText_.str();
+        traceText_.str("");
+        return s;
+    }
+    bool traced(std::string_view line) { return takeTrace().find(line) != std::string::npos; }
+
+    ScriptRegistry scripts_;
+    std::unique_ptr<PrefStore> store_;
+    std::ostringstream traceText_;
+    Trace trace_;
+    std::unique_ptr<Runtime> rt_;
+};
+
+} // namespace village::testing
