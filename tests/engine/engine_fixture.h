@@ -131,7 +131,7 @@ public:
     }
 };
 
-inline constexpr std::string_view kRecorderNames[] = {"recA", "recB", "recC"};
+inline constexpr std::string_view kRecorderNames[] = {"recA", "recB", "recC", "recD"};
 
 template <int N> class RecorderN final : public Recorder {
 public:
@@ -142,5 +142,6 @@ public:
 using RecA = RecorderN<0>;
 using RecB = RecorderN<1>;
 using RecC = RecorderN<2>;
+using RecD = RecorderN<3>;
 
 } // namespace village::test

@@ -1,0 +1,251 @@
+// The frame loop: what runs in which order, who takes part, and when a scene is replaced.
+
+#include "engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace village::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr std::string_view kFourScripts = R"(
+[[object]]
+name = "a"
+[[object]]
+name = "b"
+[[object]]
+name = "panel"
+active = false
+[[object]]
+name = "child"
+parent = "panel"
+[[object]]
+name = "hidden"
+active = false
+[[script]]
+class = "recA"
+object = "a"
+[[script]]
+class = "recB"
+object = "b"
+[[script]]
+class = "recC"
+object = "child"
+[[script]]
+class = "recD"
+object = "hidden"
+)";
+
+class FrameOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.registry.add<RecA>();
+        h.registry.add<RecB>();
+        h.registry.add<RecC>();
+        h.registry.add<RecD>();
+        ASSERT_TRUE(h.load(kFourScripts));
+        a = h.scene().script<RecA>();
+        b = h.scene().script<RecB>();
+        c = h.scene().script<RecC>();
+        d = h.scene().script<RecD>();
+        for (Recorder* r : {static_cast<Recorder*>(a), static_cast<Recorder*>(b),
+                            static_cast<Recorder*>(c), static_cast<Recorder*>(d)})
+            r->log = &log;
+    }
+    Log takeLog() { return std::exchange(log, {}); }
+
+    Harness h;
+    Log log;
+    RecA* a = nullptr;
+    RecB* b = nullptr;
+    RecC* c = nullptr;
+    RecD* d = nullptr;
+};
+
+TEST_F(FrameOrder, StartThenUpdateThenDueSequences) {
+    a->start(a->waitThenNote("s", 0.02)); // before the first frame, due in it
+    a->atStart = [](Recorder& r) { r.start(r.waitThenNote("t", 0.02)); };
+    EXPECT_THAT(takeLog(), ElementsAre("a.s:begin"));
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("a.start", "a.t:begin", "b.start", "a.update", "b.update",
+                                       "a.s:end", "a.s:gone"));
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("a.update", "b.update", "a.t:end", "a.t:gone"));
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("a.update", "b.update")) << "onStart runs once";
+}
+
+TEST_F(FrameOrder, HiddenObjectsScriptsWaitUntilShown) {
+    b->atUpdate = [](Recorder& r) {
+        if (r.rt().frameCount() == 2) {
+            r.scene().find("panel")->show();
+            r.scene().find("hidden")->show();
+        }
+    };
+    h.frames(2);
+    EXPECT_THAT(takeLog(),
+                ElementsAre("a.start", "b.start", "a.update", "b.update", "a.update", "b.update"));
+    // Shown during frame 2's updates: they start with the next frame.
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("child.start", "hidden.start", "a.update", "b.update",
+                                       "child.update", "hidden.update"));
+}
+
+TEST_F(FrameOrder, HidingAStartedScriptsObjectStopsItsUpdates) {
+    h.frames(1);
+    h.object("b").hide();
+    takeLog();
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("a.update"));
+    h.object("b").show();
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("a.update", "b.update")) << "no second onStart";
+}
+
+TEST_F(FrameOrder, TriggerContactGoesToTheVolumeFirstThenTheOther) {
+    h.rt().contactEnter(h.object("a"), h.object("b"));
+    h.rt().contactExit(h.object("a"), h.object("b"));
+    EXPECT_THAT(takeLog(), ElementsAre("a.enter:b", "b.enter:a", "a.exit:b", "b.exit:a"));
+    h.object("a").destroy();
+    h.rt().contactEnter(h.object("a"), h.object("b"));
+    EXPECT_THAT(takeLog(), ElementsAre("b.enter:a")) << "a gone object's scripts hear nothing";
+}
+
+TEST_F(FrameOrder, FrameEffectsAreTracedAtTheFrameTimeAndTheStoreCommitsAtItsEnd) {
+    b->atUpdate = [](Recorder& r) {
+        if (r.rt().frameCount() != 2) return;
+        r.scene().find("panel")->show();
+        r.rt().prefs().setInt("coins", 3);
+    };
+    h.frames(1);
+    EXPECT_EQ(h.traceOut.str(), "0.000 load-scene 0\n");
+    h.frames(1);
+    EXPECT_EQ(h.traceOut.str(), "0.000 load-scene 0\n"
+                                "0.040 show panel\n0.040 pref-set coins 3\n0.040 commit\n");
+    EXPECT_EQ(h.rt().now(), 40'000);
+    EXPECT_EQ(h.store->getInt("coins"), 3);
+}
+
+// A zero wait begun outside the resume phase must not be resumed in the same frame's phase.
+TEST_F(FrameOrder, DISABLED_ZeroWaitStartedInUpdateResumesNextFrame) {
+    a->atUpdate = [](Recorder& r) {
+        if (r.rt().frameCount() == 1) r.start(r.waitThenNote("z", 0));
+    };
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("a.start", "b.start", "a.update", "a.z:begin", "b.update"));
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ElementsAre("a.update", "b.update", "a.z:end", "a.z:gone"));
+}
+
+// The fixed step must turn volume overlaps into contacts, delivered before onStart / onUpdate.
+TEST(FrameOrderContacts, DISABLED_FrontVolumeWalkingIntoATriggerIsDeliveredInTheFixedStep) {
+    Harness h;
+    h.registry.add<RecA>();
+    ASSERT_TRUE(h.load(R"(
+[[object]]
+name = "player"
+yaw = 90
+controller = { front = "front" }
+[[object]]
+name = "front"
+volume = { shape = "box", size = [0.5, 0.5, 0.5] }
+[[object]]
+name = "door"
+position = [2.0, 1.2, 0.0]
+volume = { shape = "box", size = [1, 3, 1] }
+[[script]]
+class = "recA"
+object = "door"
+)"));
+    Log log;
+    h.scene().script<RecA>()->log = &log;
+    h.rt().input().setAxis(Axis::Vertical, 1);
+    h.frames(40); // 4 m/s for 0.8 s: the front volume reaches the door well before the end
+    EXPECT_THAT(log, ::testing::Contains("door.enter:front"));
+}
+
+constexpr std::string_view kSceneZero = R"(
+[[object]]
+name = "a"
+[[script]]
+class = "recA"
+object = "a"
+)";
+
+constexpr std::string_view kSceneOne = R"(
+[[object]]
+name = "b"
+[[script]]
+class = "recB"
+object = "b"
+)";
+
+class SceneLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.registry.add<RecA>();
+        h.registry.add<RecB>();
+        ASSERT_TRUE(h.load(kSceneZero));
+        auto* a = h.scene().script<RecA>();
+        a->log = &log;
+        a->atStart = [](Recorder& r) {
+            r.start(r.waitThenNote("short", 0.02));
+            r.start(r.waitThenNote("long", 1));
+        };
+        a->atUpdate = [](Recorder& r) {
+            if (r.rt().frameCount() == 2) {
+                r.rt().requestScene(1);
+                r.note("requested");
+            }
+        };
+        h.frames(1);
+        log.clear();
+    }
+
+    Harness h;
+    Log log;
+};
+
+TEST_F(SceneLoad, RequestedSceneReplacesTheOldOneAtTheEndOfTheFrame) {
+    h.writeScene(1, kSceneOne);
+    h.frames(1);
+    // The rest of the frame still belongs to scene 0; its sequences end with it.
+    EXPECT_THAT(
+        log, ElementsAre("a.update", "a.requested", "a.short:end", "a.short:gone", "a.long:gone"));
+    EXPECT_EQ(h.scene().index(), 1);
+    EXPECT_EQ(h.scene().find("a"), nullptr);
+    ASSERT_NE(h.scene().script<RecB>(), nullptr);
+    EXPECT_THAT(h.traceOut.str(), HasSubstr("0.040 load-scene 1\n"));
+    EXPECT_FALSE(h.rt().faults().any());
+    Log next;
+    h.scene().script<RecB>()->log = &next;
+    h.frames(1);
+    EXPECT_THAT(next, ElementsAre("b.start", "b.update"));
+}
+
+TEST_F(SceneLoad, BadRequestedSceneIsAFaultAndTheOldOneRunsOn) {
+    h.writeScene(1, "[[object]]\nname = 3\n");
+    h.frames(1);
+    EXPECT_THAT(h.rt().faults().list(),
+                ElementsAre(HasSubstr("scene1.toml:2: object: \"name\" must be a text")));
+    EXPECT_EQ(h.scene().index(), 0);
+    log.clear();
+    h.frames(1);
+    EXPECT_THAT(log, ElementsAre("a.update"));
+    EXPECT_EQ(h.scene().scheduler().runningCount(), 1u) << "the long wait goes on";
+}
+
+TEST(SceneLoadFile, MissingSceneFileIsReported) {
+    Harness h;
+    const auto problems = h.rt().loadScene(7);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], HasSubstr("scene7.toml:1: cannot read the scene file"));
+    EXPECT_FALSE(h.rt().hasScene());
+}
+
+} // namespace
+} // namespace village::test
