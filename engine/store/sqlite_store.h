@@ -35,7 +35,8 @@ std::filesystem::path defaultStorePath(); // reads XDG_DATA_HOME and HOME
 // Stores that keep nothing on disk never have one.
 std::optional<std::string> takeCommitNotice(PrefStore& store);
 
-// True while the writes of a failed commit are still waiting to reach the disk.
+// True while the writes of a failed commit are still waiting to reach the disk. A store's
+// commit() returns true whenever writes were pending, whether or not they landed.
 bool commitFailing(const PrefStore& store);
 
 // `text` in double quotes, with \" \\ and control bytes escaped, so it fits on one line.

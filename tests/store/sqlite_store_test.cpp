@@ -175,28 +175,53 @@ TEST_F(SqliteStoreTest, ZeroByteFileIsAnEmptyStore) {
     EXPECT_FALSE(fs::exists(dir_ / "prefs.sqlite3.damaged-1"));
 }
 
-// Characters this process has written; a frame without writes must add none.
-std::uint64_t bytesWritten() {
+// Bytes this process has passed to write() and friends. The sanitizers write to pipes of
+// their own, so there it says nothing about the store.
+std::optional<std::uint64_t> bytesWritten() {
+#if defined(__SANITIZE_ADDRESS__)
+    return std::nullopt;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return std::nullopt;
+#endif
+#endif
     std::ifstream io("/proc/self/io");
     std::string name;
     std::uint64_t value = 0;
     while (io >> name >> value) {
         if (name == "wchar:") return value;
     }
-    return 0;
+    return std::nullopt;
+}
+
+// Size and last change of each of the store's files, to the nanosecond.
+std::vector<std::pair<std::uintmax_t, fs::file_time_type>> fileStamps(const fs::path& db) {
+    std::vector<std::pair<std::uintmax_t, fs::file_time_type>> out;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path p = db;
+        p += suffix;
+        std::error_code ec;
+        out.emplace_back(fs::file_size(p, ec), fs::last_write_time(p, ec));
+    }
+    return out;
 }
 
 TEST_F(SqliteStoreTest, CommitWithoutWritesDoesNotTouchTheDisk) {
-    if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io here";
     OpenResult r = open();
     r.store->setInt("a", 1);
     r.store->commit();
-    std::uint64_t before = bytesWritten();
+    const auto stamps = fileStamps(storePath());
+    const std::optional<std::uint64_t> before = bytesWritten();
     for (int i = 0; i < 100; ++i) EXPECT_FALSE(r.store->commit());
     EXPECT_EQ(bytesWritten(), before);
+    EXPECT_EQ(fileStamps(storePath()), stamps);
+
     r.store->setInt("a", 2);
-    r.store->commit();
-    EXPECT_GT(bytesWritten(), before); // the measure does see a real commit
+    r.store->commit(); // the measures do see a real commit
+    EXPECT_NE(fileStamps(storePath()), stamps);
+    if (before) {
+        EXPECT_GT(bytesWritten(), before);
+    }
 }
 
 TEST_F(SqliteStoreTest, UnreadableValuesReadAsDefaultsAndStayInTheFile) {
