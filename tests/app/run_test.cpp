@@ -1,0 +1,220 @@
+// The contract of `village run`: output, exit statuses, errors with their line, the trace.
+
+#include "app/run_command.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace village {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Run : public ::testing::Test {
+protected:
+    Run() {
+        std::string t = (fs::temp_directory_path() / "village-run-test-XXXXXX").string();
+        dir_ = mkdtemp(t.data());
+        options.assets = VILLAGE_ASSETS;
+    }
+    ~Run() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    int run(const std::vector<std::string>& files) {
+        out.str("");
+        err.str("");
+        return runScenarios(options, files, out, err);
+    }
+    int run(const std::string& text) { return run(std::vector{file("t.scn", text)}); }
+
+    fs::path dir_;
+    RunOptions options;
+    std::ostringstream out, err;
+};
+
+TEST_F(Run, PassingFileCountsAsPassed) {
+    EXPECT_EQ(run("touch pirTrig\nexpect scFrontTest.trigNumber == 1\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "1 passed, 0 failed\n");
+}
+
+TEST_F(Run, FailedCheckNamesItsLineAndStopsTheFile) {
+    const std::string f = file("f.scn", "# a comment\n\nwait 0.1\nexpect scFrontTest.trigNumber == 5\ntouch nowhere\n");
+    EXPECT_EQ(run(std::vector{f}), 1);
+    EXPECT_EQ(out.str(), f + ":4: expected scFrontTest.trigNumber == 5, got 0 (t=0.100)\n0 passed, 1 failed\n");
+}
+
+TEST_F(Run, NextFileRunsAfterAFailure) {
+    const std::string bad = file("bad.scn", "expect locked\n");
+    const std::string good = file("good.scn", "expect unlocked\n");
+    EXPECT_EQ(run(std::vector{bad, good, good}), 1);
+    EXPECT_NE(out.str().find(bad + ":1: expected locked, got unlocked (t=0.000)"), std::string::npos);
+    EXPECT_NE(out.str().find("2 passed, 1 failed"), std::string::npos);
+}
+
+struct Unusable {
+    const char* name;
+    const char* scenario;
+    const char* message; // after "FILE:"
+};
+
+class RunErrors : public Run, public ::testing::WithParamInterface<Unusable> {};
+
+TEST_P(RunErrors, ExitTwoWithFileAndLine) {
+    EXPECT_EQ(run(GetParam().scenario), 2);
+    const std::string where = (dir_ / "t.scn").string() + ":";
+    EXPECT_NE(err.str().find(where + GetParam().message), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("0 passed, 1 failed"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunErrors,
+    ::testing::Values(
+        Unusable{"UnknownCommand", "frames 1\njump\n", "2: unknown command \"jump\""},
+        Unusable{"LaterCommand", "goto pirTrig\n", "1: unknown command \"goto\""},
+        Unusable{"NegativeWait", "wait -1\n", "1: bad value \"-1\" for wait"},
+        Unusable{"UnknownKey", "press Q\n", "1: bad value \"Q\" for press"},
+        Unusable{"UnknownAxis", "axis Up 1\n", "1: bad value \"Up\" for axis"},
+        Unusable{"MissingArgument", "frames\n", "1: frames takes 1 argument, not 0"},
+        Unusable{"OpenText", "type x \"abc\n", "1: a text is not closed"},
+        Unusable{"UnknownOp", "expect scPlayer.Language =< 1\n", "1: bad value \"=<\""},
+        Unusable{"UnknownScript", "expect scNobody.x == 1\n", "1: unknown path: scene 0 has no script scNobody"},
+        Unusable{"UnknownField", "set scPlayer.nothing 1\n", "1: unknown path: script scPlayer has no field nothing"},
+        Unusable{"WrongKindOfValue", "set scPlayer.Language \"one\"\n", "1: bad value \"one\" for scPlayer.Language"},
+        Unusable{"OutOfRange", "set scPlayer.Language 4294967296\n", "1: bad value 4294967296"},
+        Unusable{"UnknownObject", "touch nowhere\n", "1: unknown object \"nowhere\""},
+        Unusable{"NotAClip", "expect playing camMain\n", "1: object \"camMain\" has no clip"},
+        Unusable{"UndeclaredParameter", "frames 1\nexpect anim scPlayer.Anim isFlying == true\n",
+                 "2: animator of \"RigidBodyFPSController\" has no parameter \"isFlying\""},
+        Unusable{"UnknownOperation", "call scPlayer.fly\n", "1: unknown operation"},
+        Unusable{"NotAButton", "click camMain\n", "1: object \"camMain\" is not a button"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A tiny scene of the game's own scripts with widgets: a button in a hidden panel and a label.
+class RunWidgets : public Run {
+protected:
+    RunWidgets() {
+        file("assets/scene0.toml", R"(
+[[object]]
+name = "online"
+[[object]]
+name = "panel"
+active = false
+[[object]]
+name = "buttGo"
+parent = "panel"
+button = { on_click = "scOnline.endHomeTrig" }
+[[object]]
+name = "title"
+label = { text = "Village" }
+[[script]]
+class = "scOnline"
+object = "online"
+)");
+        options.assets = dir_ / "assets";
+    }
+};
+
+TEST_F(RunWidgets, ClickOnAHiddenButtonIsAnError) {
+    EXPECT_EQ(run("click buttGo\n"), 2);
+    EXPECT_NE(err.str().find(":1: cannot click \"buttGo\": it or a parent is hidden"), std::string::npos) << err.str();
+}
+
+TEST_F(RunWidgets, TypeAndTextChecks) {
+    EXPECT_EQ(run("expect text title == \"Village\"\ntype title \"say \\\"hi\\\"\"\nexpect text title == \"say \\\"hi\\\"\"\n"), 0)
+        << out.str() << err.str();
+    EXPECT_EQ(run("expect text title == \"Town\"\n"), 1);
+    EXPECT_NE(out.str().find("expected text title == \"Town\", got \"Village\""), std::string::npos) << out.str();
+}
+
+TEST_F(RunWidgets, NoPlayerInTheSceneIsAnError) {
+    EXPECT_EQ(run("touch title\n"), 2);
+    EXPECT_NE(err.str().find("the scene has no first-person controller"), std::string::npos);
+}
+
+TEST_F(Run, BadSceneFileIsReportedWithEveryProblem) {
+    file("assets/scene0.toml", "[[object]]\nname = \"a\"\ncolour = 1\n[[object]]\nname = \"a\"\n[[script]]\nclass = \"scNope\"\nobject = \"a\"\n");
+    options.assets = dir_ / "assets";
+    EXPECT_EQ(run("frames 1\n"), 2);
+    const std::string scene = (dir_ / "assets" / "scene0.toml").string();
+    EXPECT_NE(err.str().find(scene + ":3: unknown key \"colour\""), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(scene + ":4: duplicate object name \"a\""), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(scene + ":7: unknown script class \"scNope\""), std::string::npos) << err.str();
+}
+
+TEST_F(Run, ForcedDrawOutOfRangeIsAnError) {
+    // Nothing draws yet in the game scene, so the queue is only checked for its shape here.
+    EXPECT_EQ(run("draw 1 2.5 -3\nframes 1\n"), 0) << err.str();
+    EXPECT_EQ(run("draw x\n"), 2);
+}
+
+TEST_F(Run, RestartKeepsTheStoreAndCommitsIt) {
+    EXPECT_EQ(run("pref set SVname \"Ali\"\npref set IntPir 2\nrestart\nexpect pref SVname == \"Ali\"\n"
+                  "expect pref IntPir >= 2\npref delete IntPir\nexpect pref IntPir absent\n"),
+              0)
+        << out.str() << err.str();
+}
+
+TEST_F(Run, StoreFileIsKeptAcrossFilesWhenGiven) {
+    options.store = dir_ / "prefs.sqlite3";
+    const std::string write = file("w.scn", "pref set IntBaba 3\nframes 1\n");
+    const std::string read = file("r.scn", "expect pref IntBaba == 3\n");
+    EXPECT_EQ(run(std::vector{write, read}), 0) << out.str() << err.str();
+    EXPECT_TRUE(fs::exists(*options.store));
+    options.store.reset();
+    EXPECT_EQ(run(std::vector{read}), 1); // a fresh store otherwise
+}
+
+TEST_F(Run, WaitRunsWholeFramesAtTheChosenRate) {
+    options.fps = 60;
+    EXPECT_EQ(run("wait 1\nexpect scFrontTest.trigNumber == 1\n"), 1);
+    EXPECT_NE(out.str().find("(t=1.000)"), std::string::npos) << out.str();
+    options.fps = 30;
+    EXPECT_EQ(run("wait 0.05\nexpect scFrontTest.trigNumber == 1\n"), 1);
+    EXPECT_NE(out.str().find("(t=0.067)"), std::string::npos) << out.str();
+}
+
+TEST_F(Run, TraceIsTheSameOnEveryRun) {
+    const std::string demo = std::string(VILLAGE_ASSETS) + "/scenarios/demo.scn";
+    options.trace = (dir_ / "a.trace").string();
+    ASSERT_EQ(run(std::vector{demo}), 0) << err.str();
+    options.trace = (dir_ / "b.trace").string();
+    ASSERT_EQ(run(std::vector{demo}), 0);
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string a = slurp(dir_ / "a.trace");
+    EXPECT_EQ(a, slurp(dir_ / "b.trace"));
+    EXPECT_NE(a.find("0.020 anim RigidBodyFPSController isIdle true\n"), std::string::npos);
+    EXPECT_NE(a.find(" lock\n"), std::string::npos);
+}
+
+TEST(RunCommand, OptionsAreChecked) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runCommand({"--fps", "0", "x.scn"}, out, err), 2);
+    EXPECT_EQ(runCommand({"--seed", "abc", "x.scn"}, out, err), 2);
+    EXPECT_EQ(runCommand({"--colour", "x.scn"}, out, err), 2);
+    EXPECT_EQ(runCommand({}, out, err), 2);
+    EXPECT_EQ(runCommand({"--help"}, out, err), 0);
+    EXPECT_NE(out.str().find("usage: village run"), std::string::npos);
+}
+
+TEST(VillageCommand, HelpAndUnknownCommands) {
+    EXPECT_EQ(std::system((std::string(VILLAGE_BIN) + " --help > /dev/null").c_str()), 0);
+    EXPECT_NE(std::system((std::string(VILLAGE_BIN) + " fly 2> /dev/null").c_str()), 0);
+    EXPECT_EQ(std::system((std::string(VILLAGE_BIN) + " run --help > /dev/null").c_str()), 0);
+}
+
+} // namespace
+} // namespace village
