@@ -45,7 +45,9 @@ bool compare(std::string_view op, auto a, auto b) {
     return a >= b;
 }
 
-long long toInteger(const std::string& s) { return std::stoll(s); }
+long long toInteger(const std::string& s) {
+    return std::stoll(s);
+}
 double toNumber(const std::string& s) {
     double d = 0;
     std::from_chars(s.data(), s.data() + s.size(), d);
@@ -112,11 +114,15 @@ private:
         if (!problems.empty()) {
             std::string all;
             for (auto& p : problems) all += (all.empty() ? "" : "\n") + p;
-            throw Unusable{all, };
+            throw Unusable{
+                all,
+            };
         }
     }
 
-    [[noreturn]] void unusable(const std::string& what) const { throw Unusable{where_ + ": " + what}; }
+    [[noreturn]] void unusable(const std::string& what) const {
+        throw Unusable{where_ + ": " + what};
+    }
 
     void checkFaults() {
         if (!rt_->faults().any()) return;
@@ -134,7 +140,9 @@ private:
 
     Script& scriptNamed(const std::string& cls) {
         Script* s = rt_->scene().script(cls);
-        if (!s) unusable("unknown path: scene " + std::to_string(rt_->scene().index()) + " has no script " + cls);
+        if (!s)
+            unusable("unknown path: scene " + std::to_string(rt_->scene().index()) +
+                     " has no script " + cls);
         return *s;
     }
 
@@ -150,7 +158,9 @@ private:
         if (name == "gameObject") return {&s, std::nullopt};
         Lookup l(name);
         s.describe(l);
-        if (!l.field_) unusable("unknown path: script " + std::string(s.className()) + " has no field " + name);
+        if (!l.field_)
+            unusable("unknown path: script " + std::string(s.className()) + " has no field " +
+                     name);
         return {&s, l.field_};
     }
 
@@ -167,7 +177,9 @@ private:
         Object* o = nullptr;
         switch (f.kind) {
         case FieldKind::Object:
-        case FieldKind::Camera: o = *static_cast<Object**>(f.slot); break;
+        case FieldKind::Camera:
+            o = *static_cast<Object**>(f.slot);
+            break;
         case FieldKind::Clip:
             if (auto* c = *static_cast<Clip**>(f.slot)) o = &c->object();
             break;
@@ -186,7 +198,8 @@ private:
         case FieldKind::Script:
             if (Script* s = f.getScript(f.slot)) o = &s->gameObject();
             break;
-        default: unusable(word + " holds " + fieldKindName(f.kind) + ", not an object");
+        default:
+            unusable(word + " holds " + fieldKindName(f.kind) + ", not an object");
         }
         if (!o) unusable(word + " holds no object");
         return *o;
@@ -208,11 +221,16 @@ private:
 
     std::string show(const FieldRef& f) const {
         switch (f.kind) {
-        case FieldKind::Int: return std::to_string(*static_cast<std::int32_t*>(f.slot));
-        case FieldKind::Bool: return *static_cast<bool*>(f.slot) ? "true" : "false";
-        case FieldKind::Float: return number(*static_cast<float*>(f.slot));
-        case FieldKind::Text: return quoteText(*static_cast<std::string*>(f.slot));
-        default: return fieldKindName(f.kind);
+        case FieldKind::Int:
+            return std::to_string(*static_cast<std::int32_t*>(f.slot));
+        case FieldKind::Bool:
+            return *static_cast<bool*>(f.slot) ? "true" : "false";
+        case FieldKind::Float:
+            return number(*static_cast<float*>(f.slot));
+        case FieldKind::Text:
+            return quoteText(*static_cast<std::string*>(f.slot));
+        default:
+            return fieldKindName(f.kind);
         }
     }
 
@@ -223,21 +241,29 @@ private:
         case FieldKind::Int: {
             long long x = 0;
             auto [p, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), x);
-            ok = !v.quoted && ec == std::errc() && p == v.text.data() + v.text.size() && x >= INT32_MIN &&
-                 x <= INT32_MAX;
+            ok = !v.quoted && ec == std::errc() && p == v.text.data() + v.text.size() &&
+                 x >= INT32_MIN && x <= INT32_MAX;
             break;
         }
-        case FieldKind::Bool: ok = !v.quoted && (v.text == "true" || v.text == "false"); break;
+        case FieldKind::Bool:
+            ok = !v.quoted && (v.text == "true" || v.text == "false");
+            break;
         case FieldKind::Float: {
             double x = 0;
             auto [p, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), x);
             ok = !v.quoted && ec == std::errc() && p == v.text.data() + v.text.size();
             break;
         }
-        case FieldKind::Text: ok = v.quoted; break;
-        default: unusable(pathText + " holds " + fieldKindName(f.kind) + "; only numbers, flags and texts are compared or set");
+        case FieldKind::Text:
+            ok = v.quoted;
+            break;
+        default:
+            unusable(pathText + " holds " + fieldKindName(f.kind) +
+                     "; only numbers, flags and texts are compared or set");
         }
-        if (!ok) unusable("bad value " + (v.quoted ? quoteText(v.text) : v.text) + " for " + pathText + ", which holds " + fieldKindName(f.kind));
+        if (!ok)
+            unusable("bad value " + (v.quoted ? quoteText(v.text) : v.text) + " for " + pathText +
+                     ", which holds " + fieldKindName(f.kind));
     }
 
     void setField(const std::string& pathText, const Word& v) {
@@ -246,29 +272,44 @@ private:
         const FieldRef& f = *p.field;
         need(f, v, pathText);
         switch (f.kind) {
-        case FieldKind::Int: *static_cast<std::int32_t*>(f.slot) = static_cast<std::int32_t>(toInteger(v.text)); break;
-        case FieldKind::Bool: *static_cast<bool*>(f.slot) = v.text == "true"; break;
-        case FieldKind::Float: *static_cast<float*>(f.slot) = static_cast<float>(toNumber(v.text)); break;
-        case FieldKind::Text: *static_cast<std::string*>(f.slot) = v.text; break;
-        default: break;
+        case FieldKind::Int:
+            *static_cast<std::int32_t*>(f.slot) = static_cast<std::int32_t>(toInteger(v.text));
+            break;
+        case FieldKind::Bool:
+            *static_cast<bool*>(f.slot) = v.text == "true";
+            break;
+        case FieldKind::Float:
+            *static_cast<float*>(f.slot) = static_cast<float>(toNumber(v.text));
+            break;
+        case FieldKind::Text:
+            *static_cast<std::string*>(f.slot) = v.text;
+            break;
+        default:
+            break;
         }
     }
 
     bool holds(const FieldRef& f, std::string_view op, const Word& v, const std::string& pathText) {
         need(f, v, pathText);
         switch (f.kind) {
-        case FieldKind::Int: return compare(op, static_cast<long long>(*static_cast<std::int32_t*>(f.slot)), toInteger(v.text));
-        case FieldKind::Float: return compare(op, *static_cast<float*>(f.slot), static_cast<float>(toNumber(v.text)));
+        case FieldKind::Int:
+            return compare(op, static_cast<long long>(*static_cast<std::int32_t*>(f.slot)),
+                           toInteger(v.text));
+        case FieldKind::Float:
+            return compare(op, *static_cast<float*>(f.slot), static_cast<float>(toNumber(v.text)));
         case FieldKind::Bool:
             if (op != "==" && op != "!=") unusable("a flag is compared with == or != only");
             return compare(op, *static_cast<bool*>(f.slot), v.text == "true");
-        case FieldKind::Text: return compare(op, *static_cast<std::string*>(f.slot), v.text);
-        default: return false;
+        case FieldKind::Text:
+            return compare(op, *static_cast<std::string*>(f.slot), v.text);
+        default:
+            return false;
         }
     }
 
     [[noreturn]] void fail(const std::string& expected, const std::string& got) {
-        throw Failed{where_ + ": expected " + expected + ", got " + got + " (t=" + Trace::formatTime(rt_->now()) + ")"};
+        throw Failed{where_ + ": expected " + expected + ", got " + got +
+                     " (t=" + Trace::formatTime(rt_->now()) + ")"};
     }
 
     // ---- Commands
@@ -297,22 +338,28 @@ private:
             Script& s = scriptNamed(arg(1).substr(0, dot));
             Lookup l(arg(1).substr(dot + 1));
             s.describe(l);
-            if (!l.operation_) unusable("unknown operation: script " + std::string(s.className()) + " has no operation " + arg(1).substr(dot + 1));
+            if (!l.operation_)
+                unusable("unknown operation: script " + std::string(s.className()) +
+                         " has no operation " + arg(1).substr(dot + 1));
             rt_->call(s, *l.operation_, s.className());
             afterCall();
         } else if (cmd == "click") {
             Object& o = object(arg(1));
             Button* b = o.button();
             if (!b) unusable("object \"" + o.name() + "\" is not a button");
-            if (o.gone() || !o.activeInHierarchy()) unusable("cannot click \"" + o.name() + "\": it or a parent is hidden");
+            if (o.gone() || !o.activeInHierarchy())
+                unusable("cannot click \"" + o.name() + "\": it or a parent is hidden");
             if (rt_->trace().on()) rt_->trace().line("click", o.name());
             b->operation(*b->target);
             afterCall();
         } else if (cmd == "type") {
             Object& o = object(arg(1));
-            if (TextInput* in = o.input()) in->setText(arg(2));
-            else if (Label* l = o.label()) l->setText(arg(2));
-            else unusable("object \"" + o.name() + "\" has no text input or label");
+            if (TextInput* in = o.input())
+                in->setText(arg(2));
+            else if (Label* l = o.label())
+                l->setText(arg(2));
+            else
+                unusable("object \"" + o.name() + "\" has no text input or label");
         } else if (cmd == "touch" || cmd == "untouch") {
             Object& front = frontVolume();
             Object& o = object(arg(1));
@@ -325,10 +372,12 @@ private:
             setField(arg(1), w[2]);
         } else if (cmd == "pref") {
             if (arg(1) == "set") {
-                if (w[3].quoted) rt_->prefs().setString(arg(2), arg(3));
+                if (w[3].quoted)
+                    rt_->prefs().setString(arg(2), arg(3));
                 else {
                     const long long v = toInteger(arg(3));
-                    if (v < INT32_MIN || v > INT32_MAX) unusable("pref value " + arg(3) + " is outside the 32-bit range");
+                    if (v < INT32_MIN || v > INT32_MAX)
+                        unusable("pref value " + arg(3) + " is outside the 32-bit range");
                     rt_->prefs().setInt(arg(2), static_cast<std::int32_t>(v));
                 }
             } else {
@@ -337,7 +386,8 @@ private:
         } else if (cmd == "net") {
             rt_->device().setOnline(arg(1) == "on");
         } else if (cmd == "draw") {
-            for (std::size_t i = 1; i < w.size(); ++i) rt_->random().force(toNumber(arg(i)), where_);
+            for (std::size_t i = 1; i < w.size(); ++i)
+                rt_->random().force(toNumber(arg(i)), where_);
         } else if (cmd == "restart") {
             rt_->quit();
             rt_.reset();
@@ -354,9 +404,13 @@ private:
 
     // As the physics would report it: nothing for a hidden or destroyed volume or body.
     void contact(bool entered, Object& volume, Object& other) {
-        if (volume.gone() || other.gone() || !volume.activeInHierarchy() || !other.activeInHierarchy()) return;
-        if (entered) rt_->contactEnter(volume, other);
-        else rt_->contactExit(volume, other);
+        if (volume.gone() || other.gone() || !volume.activeInHierarchy() ||
+            !other.activeInHierarchy())
+            return;
+        if (entered)
+            rt_->contactEnter(volume, other);
+        else
+            rt_->contactExit(volume, other);
         trace_.flush();
     }
 
@@ -364,43 +418,58 @@ private:
         const auto& w = c.words;
         auto arg = [&](std::size_t i) -> const std::string& { return w[i].text; };
         const std::string& what = arg(1);
-        auto state = [](bool on, const char* yes, const char* no) { return std::string(on ? yes : no); };
+        auto state = [](bool on, const char* yes, const char* no) {
+            return std::string(on ? yes : no);
+        };
 
         if (what == "shown" || what == "hidden") {
             Object& o = object(arg(2));
             const bool shown = o.activeSelf() && !o.gone();
-            if (shown != (what == "shown")) fail(what + " " + arg(2), o.gone() ? "gone" : state(shown, "shown", "hidden"));
+            if (shown != (what == "shown"))
+                fail(what + " " + arg(2), o.gone() ? "gone" : state(shown, "shown", "hidden"));
         } else if (what == "gone") {
             Object& o = object(arg(2));
             if (!o.gone()) fail("gone " + arg(2), state(o.activeSelf(), "shown", "hidden"));
         } else if (what == "playing" || what == "stopped") {
             Clip& clip = clipOf(arg(2));
-            if (clip.isPlaying() != (what == "playing")) fail(what + " " + arg(2), state(clip.isPlaying(), "playing", "stopped"));
+            if (clip.isPlaying() != (what == "playing"))
+                fail(what + " " + arg(2), state(clip.isPlaying(), "playing", "stopped"));
         } else if (what == "plays") {
             Clip& clip = clipOf(arg(2));
             if (!compare(arg(3), static_cast<long long>(clip.starts()), toInteger(arg(4))))
-                fail("plays " + arg(2) + " " + arg(3) + " " + arg(4), std::to_string(clip.starts()));
+                fail("plays " + arg(2) + " " + arg(3) + " " + arg(4),
+                     std::to_string(clip.starts()));
         } else if (what == "anim") {
             Animator& a = animatorOf(arg(2));
-            if (!a.hasBool(arg(3))) unusable("animator of \"" + a.object().name() + "\" has no parameter \"" + arg(3) + "\"");
+            if (!a.hasBool(arg(3)))
+                unusable("animator of \"" + a.object().name() + "\" has no parameter \"" + arg(3) +
+                         "\"");
             if (arg(4) != "==" && arg(4) != "!=") unusable("a flag is compared with == or != only");
             const bool v = a.getBool(arg(3));
             if (!compare(arg(4), v, arg(5) == "true"))
-                fail("anim " + arg(2) + " " + arg(3) + " " + arg(4) + " " + arg(5), state(v, "true", "false"));
+                fail("anim " + arg(2) + " " + arg(3) + " " + arg(4) + " " + arg(5),
+                     state(v, "true", "false"));
         } else if (what == "fires") {
             Animator& a = animatorOf(arg(2));
-            if (!a.hasTrigger(arg(3))) unusable("animator of \"" + a.object().name() + "\" has no trigger \"" + arg(3) + "\"");
+            if (!a.hasTrigger(arg(3)))
+                unusable("animator of \"" + a.object().name() + "\" has no trigger \"" + arg(3) +
+                         "\"");
             if (!compare(arg(4), static_cast<long long>(a.fires(arg(3))), toInteger(arg(5))))
-                fail("fires " + arg(2) + " " + arg(3) + " " + arg(4) + " " + arg(5), std::to_string(a.fires(arg(3))));
+                fail("fires " + arg(2) + " " + arg(3) + " " + arg(4) + " " + arg(5),
+                     std::to_string(a.fires(arg(3))));
         } else if (what == "text") {
             Object& o = object(arg(2));
-            const std::string* t = o.input() ? &o.input()->text() : o.label() ? &o.label()->text() : nullptr;
+            const std::string* t = o.input()   ? &o.input()->text()
+                                   : o.label() ? &o.label()->text()
+                                               : nullptr;
             if (!t) unusable("object \"" + o.name() + "\" has no text input or label");
-            if (!compare(arg(3), *t, arg(4))) fail("text " + arg(2) + " " + arg(3) + " " + quoteText(arg(4)), quoteText(*t));
+            if (!compare(arg(3), *t, arg(4)))
+                fail("text " + arg(2) + " " + arg(3) + " " + quoteText(arg(4)), quoteText(*t));
         } else if (what == "pref") {
             expectPref(c);
         } else if (what == "scene") {
-            if (rt_->scene().index() != toInteger(arg(2))) fail("scene " + arg(2), "scene " + std::to_string(rt_->scene().index()));
+            if (rt_->scene().index() != toInteger(arg(2)))
+                fail("scene " + arg(2), "scene " + std::to_string(rt_->scene().index()));
         } else if (what == "locked" || what == "unlocked") {
             const bool locked = player().stopMove;
             if (locked != (what == "locked")) fail(what, state(locked, "locked", "unlocked"));
@@ -417,7 +486,8 @@ private:
             Path p = path(what);
             if (!p.field) unusable("compare " + what + " with shown, hidden or gone");
             if (!holds(*p.field, arg(2), w[3], what))
-                fail(what + " " + arg(2) + " " + (w[3].quoted ? quoteText(arg(3)) : arg(3)), show(*p.field));
+                fail(what + " " + arg(2) + " " + (w[3].quoted ? quoteText(arg(3)) : arg(3)),
+                     show(*p.field));
         }
     }
 
@@ -436,10 +506,16 @@ private:
         }
         const std::string& op = w[3].text;
         const Word& want = w[4];
-        const std::string expected = "pref " + key + " " + op + " " + (want.quoted ? quoteText(want.text) : want.text);
+        const std::string expected =
+            "pref " + key + " " + op + " " + (want.quoted ? quoteText(want.text) : want.text);
         bool ok = false;
-        if (want.quoted) ok = v && std::holds_alternative<std::string>(*v) && compare(op, std::get<std::string>(*v), want.text);
-        else ok = v && std::holds_alternative<std::int32_t>(*v) && compare(op, static_cast<long long>(std::get<std::int32_t>(*v)), toInteger(want.text));
+        if (want.quoted)
+            ok = v && std::holds_alternative<std::string>(*v) &&
+                 compare(op, std::get<std::string>(*v), want.text);
+        else
+            ok = v && std::holds_alternative<std::int32_t>(*v) &&
+                 compare(op, static_cast<long long>(std::get<std::int32_t>(*v)),
+                         toInteger(want.text));
         if (!ok) fail(expected, shown());
     }
 
@@ -485,13 +561,14 @@ private:
 
 } // namespace
 
-int runScenarios(const RunOptions& options, const std::vector<std::string>& files, std::ostream& out,
-                 std::ostream& err) {
+int runScenarios(const RunOptions& options, const std::vector<std::string>& files,
+                 std::ostream& out, std::ostream& err) {
     const ScriptRegistry scripts = gameScripts();
     std::ofstream traceFile;
     Trace trace;
     if (options.trace) {
-        if (*options.trace == "-") trace.setSink(&out);
+        if (*options.trace == "-")
+            trace.setSink(&out);
         else {
             traceFile.open(*options.trace, std::ios::binary | std::ios::trunc);
             if (!traceFile) {
@@ -542,7 +619,8 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
         PrefStore& store = shared ? *shared : *own;
         if (trace.on()) {
             trace.flush();
-            (options.trace == "-" ? out : static_cast<std::ostream&>(traceFile)) << "# " << file << "\n";
+            (options.trace == "-" ? out : static_cast<std::ostream&>(traceFile))
+                << "# " << file << "\n";
         }
         trace.setTime(0);
         Play play(options, scripts, store, trace);
@@ -620,7 +698,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             if (!v) return 2;
             std::uint64_t fps = 0;
             if (!parseUnsigned(*v, fps) || fps < 1 || fps > 1000) {
-                err << "village run: --fps takes a whole number from 1 to 1000, not \"" << *v << "\"\n";
+                err << "village run: --fps takes a whole number from 1 to 1000, not \"" << *v
+                    << "\"\n";
                 return 2;
             }
             o.fps = static_cast<int>(fps);

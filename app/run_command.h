@@ -21,8 +21,8 @@ struct RunOptions {
 
 // Runs each file in a fresh game; prints failed checks and "N passed, M failed" to out,
 // problems to err. Returns 0, 1 (a check failed) or 2 (a file or the scene could not be used).
-int runScenarios(const RunOptions& options, const std::vector<std::string>& files, std::ostream& out,
-                 std::ostream& err);
+int runScenarios(const RunOptions& options, const std::vector<std::string>& files,
+                 std::ostream& out, std::ostream& err);
 
 // `village run [options] FILE...`: args are the words after "run".
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

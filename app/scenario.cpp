@@ -36,7 +36,9 @@ bool isPath(const Word& w) {
            w.text.find('.', dot + 1) == std::string::npos;
 }
 
-bool isName(const Word& w) { return !w.quoted && !w.text.empty(); }
+bool isName(const Word& w) {
+    return !w.quoted && !w.text.empty();
+}
 
 bool isValue(const Word& w) {
     return w.quoted || isNumber(w) || w.text == "true" || w.text == "false";
@@ -52,8 +54,10 @@ std::string checkShape(const Command& c) {
         if (n < lo || n > hi) {
             std::ostringstream m;
             m << cmd << " takes ";
-            if (lo == hi) m << lo;
-            else m << lo << " to " << hi;
+            if (lo == hi)
+                m << lo;
+            else
+                m << lo << " to " << hi;
             m << (hi == 1 && lo == 1 ? " argument" : " arguments") << ", not " << n;
             return m.str();
         }
@@ -67,7 +71,8 @@ std::string checkShape(const Command& c) {
 
     if (cmd == "wait") {
         if (!(e = count(1, 1)).empty()) return e;
-        if (!isNumber(arg(1)) || std::stod(arg(1).text) < 0) return bad(1, "seconds, a number >= 0");
+        if (!isNumber(arg(1)) || std::stod(arg(1).text) < 0)
+            return bad(1, "seconds, a number >= 0");
     } else if (cmd == "frames") {
         if (!(e = count(1, 1)).empty()) return e;
         if (!isInteger(arg(1)) || std::stoll(arg(1).text) < 0) return bad(1, "a whole number >= 0");
@@ -123,7 +128,9 @@ std::string checkShape(const Command& c) {
         if (n == 0) return "expect takes a check";
         const std::string& what = arg(1).text;
         auto shape = [&](std::size_t want) {
-            return n == want ? std::string() : "expect " + what + " takes " + std::to_string(want - 1) + " arguments";
+            return n == want
+                       ? std::string()
+                       : "expect " + what + " takes " + std::to_string(want - 1) + " arguments";
         };
         if (arg(1).quoted) return "expect takes a check, not a text";
         if (what == "shown" || what == "hidden" || what == "gone" || what == "playing" ||
@@ -221,7 +228,8 @@ bool splitLine(std::string_view line, std::vector<Word>& out, std::string& why) 
 
 } // namespace
 
-Scenario parseScenario(const std::string& path, const std::string& text, std::vector<std::string>& problems) {
+Scenario parseScenario(const std::string& path, const std::string& text,
+                       std::vector<std::string>& problems) {
     Scenario s{path, {}};
     std::istringstream in(text);
     std::string line;

@@ -26,6 +26,7 @@ struct Scenario {
 // Splits the text into commands; every problem is "path:line: what". Commands are checked
 // for their shape (known command, number and kind of arguments, values) here; names of
 // scripts, fields and objects are checked when the command runs.
-Scenario parseScenario(const std::string& path, const std::string& text, std::vector<std::string>& problems);
+Scenario parseScenario(const std::string& path, const std::string& text,
+                       std::vector<std::string>& problems);
 
 } // namespace village

@@ -18,15 +18,15 @@ class Input;
 class Object;
 
 struct ControllerSettings {
-    double walkSpeed = 4.0;        // m/s
-    double runSpeed = 8.0;         // m/s
-    double jumpSpeed = 5.0;        // m/s upwards at take-off
-    double gravity = 9.81;         // m/s²
-    double groundHeight = 0.0;     // m, the level ground
-    float xSensitivity = 2.0f;     // horizontal look, degrees per unit of MouseX
-    float ySensitivity = 2.0f;     // vertical look, degrees per unit of MouseY
-    double frontDistance = 0.8;    // m, front trigger volume ahead of the body
-    double frontHeight = 1.2;      // m, front trigger volume above the feet
+    double walkSpeed = 4.0;     // m/s
+    double runSpeed = 8.0;      // m/s
+    double jumpSpeed = 5.0;     // m/s upwards at take-off
+    double gravity = 9.81;      // m/s²
+    double groundHeight = 0.0;  // m, the level ground
+    float xSensitivity = 2.0f;  // horizontal look, degrees per unit of MouseX
+    float ySensitivity = 2.0f;  // vertical look, degrees per unit of MouseY
+    double frontDistance = 0.8; // m, front trigger volume ahead of the body
+    double frontHeight = 1.2;   // m, front trigger volume above the feet
 };
 
 class FirstPersonController {

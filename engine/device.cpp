@@ -4,7 +4,9 @@
 
 namespace village {
 
-void Device::openUrl(std::string_view url) { trace_.line("url", Quoted{url}); }
+void Device::openUrl(std::string_view url) {
+    trace_.line("url", Quoted{url});
+}
 
 void Device::startIntent(std::string_view action, std::string_view data) {
     trace_.line("intent", Quoted{action}, Quoted{data});

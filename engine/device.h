@@ -18,7 +18,7 @@ public:
     const std::string& applicationId() const { return appId_; }
     void setApplicationId(std::string id) { appId_ = std::move(id); }
 
-    void openUrl(std::string_view url);                              // never through a shell
+    void openUrl(std::string_view url);                               // never through a shell
     void startIntent(std::string_view action, std::string_view data); // recorded only
 
 private:

@@ -34,7 +34,9 @@ public:
     bool rawKeyHeld(Key k) const { return held(k); }
 
 private:
-    template <class E> static constexpr std::size_t index(E e) { return static_cast<std::size_t>(e); }
+    template <class E> static constexpr std::size_t index(E e) {
+        return static_cast<std::size_t>(e);
+    }
     static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
     static constexpr std::size_t kAxes = static_cast<std::size_t>(Axis::Count);
     std::array<bool, kKeys> next_{}, held_{}, before_{};

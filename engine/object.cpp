@@ -8,8 +8,12 @@
 namespace village {
 
 namespace {
-Trace& traceOf(const Object& o) { return o.scene().runtime().trace(); }
-Time nowOf(const Object& o) { return o.scene().runtime().now(); }
+Trace& traceOf(const Object& o) {
+    return o.scene().runtime().trace();
+}
+Time nowOf(const Object& o) {
+    return o.scene().runtime().now();
+}
 } // namespace
 
 // ---- Object
@@ -68,7 +72,9 @@ void Object::addAnimator(std::vector<std::string> bools, std::vector<std::string
     animator_ = std::make_unique<Animator>(*this, std::move(bools), std::move(triggers));
 }
 
-void Object::addController(std::unique_ptr<FirstPersonController> c) { controller_ = std::move(c); }
+void Object::addController(std::unique_ptr<FirstPersonController> c) {
+    controller_ = std::move(c);
+}
 
 // ---- Clip
 
@@ -119,8 +125,12 @@ const Animator::Trigger* Animator::trigger(std::string_view name) const {
     return const_cast<Animator*>(this)->trigger(name);
 }
 
-bool Animator::hasBool(std::string_view name) const { return param(name) != nullptr; }
-bool Animator::hasTrigger(std::string_view name) const { return trigger(name) != nullptr; }
+bool Animator::hasBool(std::string_view name) const {
+    return param(name) != nullptr;
+}
+bool Animator::hasTrigger(std::string_view name) const {
+    return trigger(name) != nullptr;
+}
 
 void Animator::setBool(std::string_view name, bool value) {
     if (owner_.gone()) return;
@@ -149,8 +159,8 @@ void Animator::fire(std::string_view name) {
     if (owner_.gone()) return;
     Trigger* t = trigger(name);
     if (!t) {
-        owner_.scene().runtime().faults().report("animator " + owner_.name() + " has no trigger \"" +
-                                                 std::string(name) + "\"");
+        owner_.scene().runtime().faults().report("animator " + owner_.name() +
+                                                 " has no trigger \"" + std::string(name) + "\"");
         return;
     }
     ++t->fires;

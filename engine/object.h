@@ -37,7 +37,8 @@ struct Camera {
 
 class Clip {
 public:
-    explicit Clip(Object& owner, Time length, bool loop) : owner_(owner), length_(length), loop_(loop) {}
+    explicit Clip(Object& owner, Time length, bool loop)
+        : owner_(owner), length_(length), loop_(loop) {}
 
     void play();            // from the start, also when already playing
     void stop();            // nothing when not playing
@@ -122,8 +123,8 @@ enum class Shape : std::uint8_t { Box, Sphere, Capsule, Cylinder };
 
 struct Volume {
     Shape shape = Shape::Box;
-    Vec3 size{1, 1, 1}; // full extents in metres: box x/y/z; sphere x = diameter; capsule and
-                        // cylinder x = diameter, y = height
+    Vec3 size{1, 1, 1};  // full extents in metres: box x/y/z; sphere x = diameter; capsule and
+                         // cylinder x = diameter, y = height
     bool trigger = true; // a trigger volume lets bodies pass; otherwise a solid collider
 };
 
@@ -151,7 +152,7 @@ public:
     void setParent(Object* parent) { parent_ = parent; }
 
     Vec3 position() const { return position_; }
-    void setPosition(Vec3 p); // a move the trace shows
+    void setPosition(Vec3 p);               // a move the trace shows
     void placeAt(Vec3 p) { position_ = p; } // the physics' own moves, too frequent to trace
     double yaw() const { return yaw_; }     // radians about the vertical axis; 0 faces +z
     void setYaw(double yaw) { yaw_ = yaw; }
@@ -178,7 +179,9 @@ public:
     void addClip(Time length, bool loop) { clip_ = std::make_unique<Clip>(*this, length, loop); }
     void addAnimator(std::vector<std::string> bools, std::vector<std::string> triggers);
     void addLabel(std::string text) { label_ = std::make_unique<Label>(*this, std::move(text)); }
-    void addInput(std::string text) { input_ = std::make_unique<TextInput>(*this, std::move(text)); }
+    void addInput(std::string text) {
+        input_ = std::make_unique<TextInput>(*this, std::move(text));
+    }
     void addButton(Button b) { button_ = std::move(b); }
     void addVolume(Volume v) { volume_ = v; }
     void addController(std::unique_ptr<FirstPersonController> c);

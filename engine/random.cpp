@@ -12,7 +12,9 @@ std::uint64_t splitmix(std::uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 } // namespace
 
 Random::Random(std::uint64_t seed, Faults& faults) : faults_(faults) {
@@ -32,7 +34,9 @@ std::uint64_t Random::next() {
     return result;
 }
 
-void Random::force(double value, std::string origin) { forced_.push_back({value, std::move(origin)}); }
+void Random::force(double value, std::string origin) {
+    forced_.push_back({value, std::move(origin)});
+}
 
 int Random::range(int a, int b) {
     if (!forced_.empty()) {

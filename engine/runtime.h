@@ -29,11 +29,11 @@
 namespace village {
 
 struct RuntimeConfig {
-    std::filesystem::path assets;        // the folder of the scene files
-    Time frameLength = 20'000;           // µs, the fixed frame of headless runs
-    Time fixedStep = 20'000;             // µs, the controller's and physics' step
+    std::filesystem::path assets; // the folder of the scene files
+    Time frameLength = 20'000;    // µs, the fixed frame of headless runs
+    Time fixedStep = 20'000;      // µs, the controller's and physics' step
     std::uint64_t seed = 1;
-    bool developer = false;              // the developer keys work
+    bool developer = false; // the developer keys work
 };
 
 class Runtime {

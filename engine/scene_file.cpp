@@ -65,7 +65,9 @@ private:
         for (auto&& [k, v] : t) {
             bool ok = false;
             for (auto a : allowed) ok = ok || a == k.str();
-            if (!ok) problem(k.source(), "unknown key \"" + std::string(k.str()) + "\" in " + std::string(what));
+            if (!ok)
+                problem(k.source(),
+                        "unknown key \"" + std::string(k.str()) + "\" in " + std::string(what));
         }
     }
 
@@ -74,50 +76,60 @@ private:
         if (!n) return nullptr;
         const toml::array* a = n->as_array();
         if (!a || !a->is_array_of_tables()) {
-            problem(n->source(), "\"" + std::string(key) + "\" must be written as [[" + std::string(key) + "]] tables");
+            problem(n->source(), "\"" + std::string(key) + "\" must be written as [[" +
+                                     std::string(key) + "]] tables");
             return nullptr;
         }
         return a;
     }
 
-    const toml::table* subTable(const toml::table& t, std::string_view key, std::string_view owner) {
+    const toml::table* subTable(const toml::table& t, std::string_view key,
+                                std::string_view owner) {
         const toml::node* n = t.get(key);
         if (!n) return nullptr;
         if (!n->is_table()) {
-            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a table");
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be a table");
             return nullptr;
         }
         return n->as_table();
     }
 
-    std::optional<std::string> text(const toml::table& t, std::string_view key, std::string_view owner,
-                                    bool required) {
+    std::optional<std::string> text(const toml::table& t, std::string_view key,
+                                    std::string_view owner, bool required) {
         const toml::node* n = t.get(key);
         if (!n) {
-            if (required) problem(t.source(), std::string(owner) + ": \"" + std::string(key) + "\" is missing");
+            if (required)
+                problem(t.source(),
+                        std::string(owner) + ": \"" + std::string(key) + "\" is missing");
             return std::nullopt;
         }
         if (!n->is_string()) {
-            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a text");
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be a text");
             return std::nullopt;
         }
         return n->as_string()->get();
     }
 
-    std::optional<double> number(const toml::table& t, std::string_view key, std::string_view owner) {
+    std::optional<double> number(const toml::table& t, std::string_view key,
+                                 std::string_view owner) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
         if (n->is_integer()) return static_cast<double>(n->as_integer()->get());
         if (n->is_floating_point()) return n->as_floating_point()->get();
-        problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
+        problem(n->source(),
+                std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
         return std::nullopt;
     }
 
-    std::optional<bool> boolean(const toml::table& t, std::string_view key, std::string_view owner) {
+    std::optional<bool> boolean(const toml::table& t, std::string_view key,
+                                std::string_view owner) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
         if (!n->is_boolean()) {
-            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be true or false");
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be true or false");
             return std::nullopt;
         }
         return n->as_boolean()->get();
@@ -131,29 +143,36 @@ private:
         bool ok = a && a->size() == 3;
         for (std::size_t i = 0; ok && i < 3; ++i) {
             const toml::node& e = *a->get(i);
-            if (e.is_integer()) xyz[i] = static_cast<double>(e.as_integer()->get());
-            else if (e.is_floating_point()) xyz[i] = e.as_floating_point()->get();
-            else ok = false;
+            if (e.is_integer())
+                xyz[i] = static_cast<double>(e.as_integer()->get());
+            else if (e.is_floating_point())
+                xyz[i] = e.as_floating_point()->get();
+            else
+                ok = false;
         }
         if (!ok) {
-            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be three numbers [x, y, z]");
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) +
+                                     "\" must be three numbers [x, y, z]");
             return std::nullopt;
         }
         return Vec3{xyz[0], xyz[1], xyz[2]};
     }
 
-    std::vector<std::string> names(const toml::table& t, std::string_view key, std::string_view owner) {
+    std::vector<std::string> names(const toml::table& t, std::string_view key,
+                                   std::string_view owner) {
         std::vector<std::string> out;
         const toml::node* n = t.get(key);
         if (!n) return out;
         const toml::array* a = n->as_array();
         if (!a) {
-            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a list of texts");
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be a list of texts");
             return out;
         }
         for (const toml::node& e : *a) {
             if (!e.is_string()) {
-                problem(e.source(), std::string(owner) + ": \"" + std::string(key) + "\" must be a list of texts");
+                problem(e.source(), std::string(owner) + ": \"" + std::string(key) +
+                                        "\" must be a list of texts");
                 continue;
             }
             out.push_back(e.as_string()->get());
@@ -162,8 +181,9 @@ private:
     }
 
     Object* declareObject(const toml::table& t) {
-        checkKeys(t, {"name", "active", "parent", "position", "yaw", "camera", "clip", "animator", "label",
-                      "input", "button", "volume", "collider", "controller", "probes"},
+        checkKeys(t,
+                  {"name", "active", "parent", "position", "yaw", "camera", "clip", "animator",
+                   "label", "input", "button", "volume", "collider", "controller", "probes"},
                   "an object");
         auto name = text(t, "name", "object", true);
         if (!name) return nullptr;
@@ -183,15 +203,21 @@ private:
         if (auto a = boolean(t, "active", owner)) o.setInitiallyActive(*a);
         if (auto p = text(t, "parent", owner, false)) {
             Object* parent = scene_.find(*p);
-            if (!parent) problem(t.get("parent")->source(), owner + ": no object named \"" + *p + "\" for its parent");
-            else if (parent == &o) problem(t.get("parent")->source(), owner + ": an object cannot be its own parent");
-            else o.setParent(parent);
+            if (!parent)
+                problem(t.get("parent")->source(),
+                        owner + ": no object named \"" + *p + "\" for its parent");
+            else if (parent == &o)
+                problem(t.get("parent")->source(), owner + ": an object cannot be its own parent");
+            else
+                o.setParent(parent);
         }
         if (auto p = vec3(t, "position", owner)) o.placeAt(*p);
         if (auto y = number(t, "yaw", owner)) o.setYaw(*y * 3.14159265358979323846 / 180.0);
         if (auto probes = number(t, "probes", owner)) {
-            if (*probes < 0) problem(t.get("probes")->source(), owner + ": \"probes\" must not be negative");
-            else o.setInitialProbes(static_cast<int>(*probes));
+            if (*probes < 0)
+                problem(t.get("probes")->source(), owner + ": \"probes\" must not be negative");
+            else
+                o.setInitialProbes(static_cast<int>(*probes));
         }
         if (const toml::table* c = subTable(t, "camera", owner)) {
             checkKeys(*c, {"depth"}, owner + "'s camera");
@@ -202,13 +228,17 @@ private:
         if (const toml::table* c = subTable(t, "clip", owner)) {
             checkKeys(*c, {"length", "loop"}, owner + "'s clip");
             auto len = number(*c, "length", owner + "'s clip");
-            if (!len) problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
-            else if (*len < 0) problem(c->source(), owner + "'s clip: \"length\" must not be negative");
-            o.addClip(fromSeconds(len.value_or(0)), boolean(*c, "loop", owner + "'s clip").value_or(false));
+            if (!len)
+                problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
+            else if (*len < 0)
+                problem(c->source(), owner + "'s clip: \"length\" must not be negative");
+            o.addClip(fromSeconds(len.value_or(0)),
+                      boolean(*c, "loop", owner + "'s clip").value_or(false));
         }
         if (const toml::table* c = subTable(t, "animator", owner)) {
             checkKeys(*c, {"bools", "triggers"}, owner + "'s animator");
-            o.addAnimator(names(*c, "bools", owner + "'s animator"), names(*c, "triggers", owner + "'s animator"));
+            o.addAnimator(names(*c, "bools", owner + "'s animator"),
+                          names(*c, "triggers", owner + "'s animator"));
         }
         if (const toml::table* c = subTable(t, "label", owner)) {
             checkKeys(*c, {"text"}, owner + "'s label");
@@ -220,20 +250,26 @@ private:
         }
         if (const toml::table* c = subTable(t, "volume", owner)) buildVolume(o, *c, true);
         if (const toml::table* c = subTable(t, "collider", owner)) {
-            if (t.get("volume")) problem(c->source(), owner + ": an object has a volume or a collider, not both");
-            else buildVolume(o, *c, false);
+            if (t.get("volume"))
+                problem(c->source(), owner + ": an object has a volume or a collider, not both");
+            else
+                buildVolume(o, *c, false);
         }
     }
 
     void buildVolume(Object& o, const toml::table& c, bool trigger) {
-        const std::string owner = "object \"" + o.name() + "\"'s " + (trigger ? "volume" : "collider");
+        const std::string owner =
+            "object \"" + o.name() + "\"'s " + (trigger ? "volume" : "collider");
         checkKeys(c, {"shape", "size"}, owner);
         Volume v;
         v.trigger = trigger;
         auto shape = text(c, "shape", owner, true);
         if (shape) {
-            if (auto s = shapeByName(*shape)) v.shape = *s;
-            else problem(c.get("shape")->source(), owner + ": unknown shape \"" + *shape + "\" (box, sphere, capsule, cylinder)");
+            if (auto s = shapeByName(*shape))
+                v.shape = *s;
+            else
+                problem(c.get("shape")->source(), owner + ": unknown shape \"" + *shape +
+                                                      "\" (box, sphere, capsule, cylinder)");
         }
         auto size = vec3(c, "size", owner);
         if (!size && !c.get("size")) problem(c.source(), owner + ": \"size\" is missing");
@@ -247,8 +283,9 @@ private:
 
     void buildController(Object& o, const toml::table& c) {
         const std::string owner = "object \"" + o.name() + "\"'s controller";
-        checkKeys(c, {"front", "walk_speed", "run_speed", "jump_speed", "gravity", "x_sensitivity",
-                      "y_sensitivity", "front_distance", "front_height"},
+        checkKeys(c,
+                  {"front", "walk_speed", "run_speed", "jump_speed", "gravity", "x_sensitivity",
+                   "y_sensitivity", "front_distance", "front_height"},
                   owner);
         if (scene_.player()) {
             problem(c.source(), owner + ": the scene already has a first-person controller");
@@ -270,13 +307,19 @@ private:
         auto ctl = std::make_unique<FirstPersonController>(o, s);
         if (auto f = text(c, "front", owner, false)) {
             Object* front = scene_.find(*f);
-            if (!front) problem(c.get("front")->source(), owner + ": no object named \"" + *f + "\" for the front volume");
-            else if (!front->volume()) problem(c.get("front")->source(), owner + ": the front object \"" + *f + "\" has no volume");
-            else ctl->setFrontVolume(front);
+            if (!front)
+                problem(c.get("front")->source(),
+                        owner + ": no object named \"" + *f + "\" for the front volume");
+            else if (!front->volume())
+                problem(c.get("front")->source(),
+                        owner + ": the front object \"" + *f + "\" has no volume");
+            else
+                ctl->setFrontVolume(front);
         }
         scene_.setPlayer(ctl.get());
         o.addController(std::move(ctl));
-        if (o.controller()->frontVolume()) o.controller()->frontVolume()->placeAt(o.controller()->frontPoint());
+        if (o.controller()->frontVolume())
+            o.controller()->frontVolume()->placeAt(o.controller()->frontPoint());
     }
 
     Script* declareScript(const toml::table& t) {
@@ -294,7 +337,8 @@ private:
         }
         Object* o = scene_.find(*on);
         if (!o) {
-            problem(t.get("object")->source(), "script " + *cls + ": no object named \"" + *on + "\"");
+            problem(t.get("object")->source(),
+                    "script " + *cls + ": no object named \"" + *on + "\"");
             return nullptr;
         }
         return &scene_.addScript(reg_.make(*cls), *o);
@@ -311,13 +355,14 @@ private:
         void field(const FieldRef& f) override {
             if (f.own) {
                 if (!s_.gameObject().animator())
-                    l_.problem(t_.source(), who(f) + " needs an animator on object \"" + s_.gameObject().name() +
+                    l_.problem(t_.source(), who(f) + " needs an animator on object \"" +
+                                                s_.gameObject().name() +
                                                 "\", which the script sits on");
                 return;
             }
             if (f.access == Access::Private) return;
-            if (f.kind == FieldKind::Int || f.kind == FieldKind::Bool || f.kind == FieldKind::Float ||
-                f.kind == FieldKind::Text)
+            if (f.kind == FieldKind::Int || f.kind == FieldKind::Bool ||
+                f.kind == FieldKind::Float || f.kind == FieldKind::Text)
                 return;
             seen.insert(f.name);
             std::string target = f.name;
@@ -337,35 +382,50 @@ private:
             }
             Object* o = l_.scene_.find(target);
             if (!o) {
-                l_.problem(*where, who(f) + " is not wired: no object named \"" + target +
-                                       "\" (add the object, or name one in the script's wire table)");
+                l_.problem(*where,
+                           who(f) + " is not wired: no object named \"" + target +
+                               "\" (add the object, or name one in the script's wire table)");
                 return;
             }
             bool ok = true;
             switch (f.kind) {
-            case FieldKind::Object: *static_cast<Object**>(f.slot) = o; break;
+            case FieldKind::Object:
+                *static_cast<Object**>(f.slot) = o;
+                break;
             case FieldKind::Camera:
                 ok = o->camera() != nullptr;
                 *static_cast<Object**>(f.slot) = o;
                 break;
-            case FieldKind::Clip: ok = (*static_cast<Clip**>(f.slot) = o->clip()) != nullptr; break;
-            case FieldKind::Animator: ok = (*static_cast<Animator**>(f.slot) = o->animator()) != nullptr; break;
-            case FieldKind::Label: ok = (*static_cast<Label**>(f.slot) = o->label()) != nullptr; break;
-            case FieldKind::Input: ok = (*static_cast<TextInput**>(f.slot) = o->input()) != nullptr; break;
+            case FieldKind::Clip:
+                ok = (*static_cast<Clip**>(f.slot) = o->clip()) != nullptr;
+                break;
+            case FieldKind::Animator:
+                ok = (*static_cast<Animator**>(f.slot) = o->animator()) != nullptr;
+                break;
+            case FieldKind::Label:
+                ok = (*static_cast<Label**>(f.slot) = o->label()) != nullptr;
+                break;
+            case FieldKind::Input:
+                ok = (*static_cast<TextInput**>(f.slot) = o->input()) != nullptr;
+                break;
             case FieldKind::Controller:
                 ok = (*static_cast<FirstPersonController**>(f.slot) = o->controller()) != nullptr;
                 break;
-            default: break;
+            default:
+                break;
             }
             if (!ok)
-                l_.problem(*where, who(f) + " needs " + fieldKindName(f.kind) + ", but object \"" + target +
-                                       "\" has none");
+                l_.problem(*where, who(f) + " needs " + fieldKindName(f.kind) + ", but object \"" +
+                                       target + "\" has none");
         }
 
     private:
-        std::string who(const FieldRef& f) const { return std::string(s_.className()) + "." + f.name; }
+        std::string who(const FieldRef& f) const {
+            return std::string(s_.className()) + "." + f.name;
+        }
 
-        void wireScript(const FieldRef& f, const std::string& target, const toml::source_region& where) {
+        void wireScript(const FieldRef& f, const std::string& target,
+                        const toml::source_region& where) {
             Script* found = nullptr;
             if (target == f.name) {
                 found = l_.scene_.script(f.scriptClass);
@@ -374,7 +434,8 @@ private:
                     if (s->className() == f.scriptClass) found = s;
             }
             if (!found) {
-                l_.problem(where, who(f) + " is not wired: the scene has no script " + std::string(f.scriptClass) +
+                l_.problem(where, who(f) + " is not wired: the scene has no script " +
+                                      std::string(f.scriptClass) +
                                       (target == f.name ? "" : " on object \"" + target + "\""));
                 return;
             }
@@ -394,7 +455,8 @@ private:
         if (overrides)
             for (auto&& [k, v] : *overrides)
                 if (!w.seen.contains(k.str()))
-                    problem(k.source(), "script " + std::string(s.className()) + " has no public reference field \"" +
+                    problem(k.source(), "script " + std::string(s.className()) +
+                                            " has no public reference field \"" +
                                             std::string(k.str()) + "\"");
     }
 
@@ -421,7 +483,8 @@ private:
         const auto& where = b->get("on_click")->source();
         const auto dot = binding->find('.');
         if (dot == std::string::npos) {
-            problem(where, owner + ": \"on_click\" must be SCRIPT.OPERATION, not \"" + *binding + "\"");
+            problem(where,
+                    owner + ": \"on_click\" must be SCRIPT.OPERATION, not \"" + *binding + "\"");
             return;
         }
         const std::string cls = binding->substr(0, dot), op = binding->substr(dot + 1);

@@ -80,16 +80,36 @@ public:
     virtual void field(const FieldRef& f) = 0;
     virtual void operation(const OperationRef& op) = 0;
 
-    void value(const char* n, std::int32_t& v, Access a = Access::Public) { put(n, FieldKind::Int, a, &v); }
-    void value(const char* n, bool& v, Access a = Access::Public) { put(n, FieldKind::Bool, a, &v); }
-    void value(const char* n, float& v, Access a = Access::Public) { put(n, FieldKind::Float, a, &v); }
-    void value(const char* n, std::string& v, Access a = Access::Public) { put(n, FieldKind::Text, a, &v); }
-    void object(const char* n, Object*& v, Access a = Access::Public) { put(n, FieldKind::Object, a, &v); }
-    void camera(const char* n, Object*& v, Access a = Access::Public) { put(n, FieldKind::Camera, a, &v); }
-    void clip(const char* n, Clip*& v, Access a = Access::Public) { put(n, FieldKind::Clip, a, &v); }
-    void animator(const char* n, Animator*& v, Access a = Access::Public) { put(n, FieldKind::Animator, a, &v); }
-    void label(const char* n, Label*& v, Access a = Access::Public) { put(n, FieldKind::Label, a, &v); }
-    void input(const char* n, TextInput*& v, Access a = Access::Public) { put(n, FieldKind::Input, a, &v); }
+    void value(const char* n, std::int32_t& v, Access a = Access::Public) {
+        put(n, FieldKind::Int, a, &v);
+    }
+    void value(const char* n, bool& v, Access a = Access::Public) {
+        put(n, FieldKind::Bool, a, &v);
+    }
+    void value(const char* n, float& v, Access a = Access::Public) {
+        put(n, FieldKind::Float, a, &v);
+    }
+    void value(const char* n, std::string& v, Access a = Access::Public) {
+        put(n, FieldKind::Text, a, &v);
+    }
+    void object(const char* n, Object*& v, Access a = Access::Public) {
+        put(n, FieldKind::Object, a, &v);
+    }
+    void camera(const char* n, Object*& v, Access a = Access::Public) {
+        put(n, FieldKind::Camera, a, &v);
+    }
+    void clip(const char* n, Clip*& v, Access a = Access::Public) {
+        put(n, FieldKind::Clip, a, &v);
+    }
+    void animator(const char* n, Animator*& v, Access a = Access::Public) {
+        put(n, FieldKind::Animator, a, &v);
+    }
+    void label(const char* n, Label*& v, Access a = Access::Public) {
+        put(n, FieldKind::Label, a, &v);
+    }
+    void input(const char* n, TextInput*& v, Access a = Access::Public) {
+        put(n, FieldKind::Input, a, &v);
+    }
     void controller(const char* n, FirstPersonController*& v, Access a = Access::Public) {
         put(n, FieldKind::Controller, a, &v);
     }
@@ -113,7 +133,9 @@ public:
     template <auto M> static OperationRef makeOperation(const char* n);
 
 private:
-    void put(const char* n, FieldKind k, Access a, void* slot) { field(FieldRef{n, k, a, slot, {}}); }
+    void put(const char* n, FieldKind k, Access a, void* slot) {
+        field(FieldRef{n, k, a, slot, {}});
+    }
 };
 
 class Script {

@@ -138,6 +138,8 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 
-constexpr WaitSeconds seconds(double s) { return WaitSeconds{fromSeconds(s)}; }
+constexpr WaitSeconds seconds(double s) {
+    return WaitSeconds{fromSeconds(s)};
+}
 
 } // namespace village

@@ -10,7 +10,11 @@ using Time = std::int64_t; // microseconds since the scene runtime began
 
 constexpr Time kMicrosPerSecond = 1'000'000;
 
-constexpr Time fromSeconds(double s) { return static_cast<Time>(s * 1e6 + (s >= 0 ? 0.5 : -0.5)); }
-constexpr double toSeconds(Time t) { return static_cast<double>(t) / 1e6; }
+constexpr Time fromSeconds(double s) {
+    return static_cast<Time>(s * 1e6 + (s >= 0 ? 0.5 : -0.5));
+}
+constexpr double toSeconds(Time t) {
+    return static_cast<double>(t) / 1e6;
+}
 
 } // namespace village

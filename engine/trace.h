@@ -48,8 +48,7 @@ private:
     void append(double d);
     void append(float f) { append(static_cast<double>(f)); }
     template <class I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    void append(I i) {
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) void append(I i) {
         appendInt(static_cast<std::int64_t>(i));
     }
     void appendInt(std::int64_t i);

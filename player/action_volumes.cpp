@@ -29,9 +29,13 @@ void scGateTrig::onTriggerEnter(Object& other) {
     gameObject().hide();
 }
 
-void scTriglkp::describe(Describe& d) { d.link("_scPlayer", _scPlayer); }
+void scTriglkp::describe(Describe& d) {
+    d.link("_scPlayer", _scPlayer);
+}
 
-void scTriglkp::onTriggerExit(Object&) { _scPlayer->stopAllLK(); }
+void scTriglkp::onTriggerExit(Object&) {
+    _scPlayer->stopAllLK();
+}
 
 void scCamWallTest::describe(Describe& d) {
     d.camera("Pcam", Pcam);

@@ -157,7 +157,9 @@ void scPlayer::animStartTalk() {
     Anim->fire("isTalk");
 }
 
-void scPlayer::animStopTalk() { Anim->setBool("isIdle", true); }
+void scPlayer::animStopTalk() {
+    Anim->setBool("isIdle", true);
+}
 
 // ---- Camera switches
 
@@ -183,12 +185,24 @@ void scPlayer::closeUps(Object* speaker) {
     speaker->show();
 }
 
-void scPlayer::camPirActive() { closeUps(camPir); }
-void scPlayer::camBabaActive() { closeUps(camBaba); }
-void scPlayer::camFarmanActive() { closeUps(camFarman); }
-void scPlayer::camHalvaActive() { closeUps(camHalva); }
-void scPlayer::camHasanActive() { closeUps(camHasan); }
-void scPlayer::camSayadActive() { closeUps(camSayad); }
+void scPlayer::camPirActive() {
+    closeUps(camPir);
+}
+void scPlayer::camBabaActive() {
+    closeUps(camBaba);
+}
+void scPlayer::camFarmanActive() {
+    closeUps(camFarman);
+}
+void scPlayer::camHalvaActive() {
+    closeUps(camHalva);
+}
+void scPlayer::camHasanActive() {
+    closeUps(camHasan);
+}
+void scPlayer::camSayadActive() {
+    closeUps(camSayad);
+}
 
 // ---- Waiting for the dispatcher, the cinematics and Zumi's machine
 
@@ -196,7 +210,9 @@ void scPlayer::traceStub(std::string_view op) {
     if (rt().trace().on()) rt().trace().line("call", std::string(kClass) + "." + std::string(op));
 }
 
-void scPlayer::talk() { traceStub("talk"); }
+void scPlayer::talk() {
+    traceStub("talk");
+}
 
 Sequence scPlayer::demoPirDance() {
     traceStub("demoPirDance");
@@ -208,6 +224,8 @@ Sequence scPlayer::endDemo() {
     co_return;
 }
 
-void scPlayer::stopAllLK() { traceStub("stopAllLK"); }
+void scPlayer::stopAllLK() {
+    traceStub("stopAllLK");
+}
 
 } // namespace village

@@ -4,7 +4,9 @@
 
 namespace village {
 
-void scOnline::describe(Describe& d) { d.op<&scOnline::endHomeTrig>("endHomeTrig"); }
+void scOnline::describe(Describe& d) {
+    d.op<&scOnline::endHomeTrig>("endHomeTrig");
+}
 
 void scOnline::endHomeTrig() {
     if (rt().trace().on()) rt().trace().line("call", "scOnline.endHomeTrig");

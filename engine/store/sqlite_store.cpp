@@ -367,7 +367,7 @@ std::string notKept(const fs::path& path, const std::string& why) {
 bool moveNoReplace(const fs::path& from, const fs::path& to, std::string& why) {
     if (::link(from.c_str(), to.c_str()) == 0) {
         if (::unlink(from.c_str()) == 0) return true;
-        why = std::strerror(errno);
+        why = std::error_code(errno, std::generic_category()).message();
         ::unlink(to.c_str());
         return false;
     }

@@ -47,16 +47,20 @@ TEST_F(Run, PassingFileCountsAsPassed) {
 }
 
 TEST_F(Run, FailedCheckNamesItsLineAndStopsTheFile) {
-    const std::string f = file("f.scn", "# a comment\n\nwait 0.1\nexpect scFrontTest.trigNumber == 5\ntouch nowhere\n");
+    const std::string f = file(
+        "f.scn", "# a comment\n\nwait 0.1\nexpect scFrontTest.trigNumber == 5\ntouch nowhere\n");
     EXPECT_EQ(run(std::vector{f}), 1);
-    EXPECT_EQ(out.str(), f + ":4: expected scFrontTest.trigNumber == 5, got 0 (t=0.100)\n0 passed, 1 failed\n");
+    EXPECT_EQ(
+        out.str(),
+        f + ":4: expected scFrontTest.trigNumber == 5, got 0 (t=0.100)\n0 passed, 1 failed\n");
 }
 
 TEST_F(Run, NextFileRunsAfterAFailure) {
     const std::string bad = file("bad.scn", "expect locked\n");
     const std::string good = file("good.scn", "expect unlocked\n");
     EXPECT_EQ(run(std::vector{bad, good, good}), 1);
-    EXPECT_NE(out.str().find(bad + ":1: expected locked, got unlocked (t=0.000)"), std::string::npos);
+    EXPECT_NE(out.str().find(bad + ":1: expected locked, got unlocked (t=0.000)"),
+              std::string::npos);
     EXPECT_NE(out.str().find("2 passed, 1 failed"), std::string::npos);
 }
 
@@ -86,9 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"MissingArgument", "frames\n", "1: frames takes 1 argument, not 0"},
         Unusable{"OpenText", "type x \"abc\n", "1: a text is not closed"},
         Unusable{"UnknownOp", "expect scPlayer.Language =< 1\n", "1: bad value \"=<\""},
-        Unusable{"UnknownScript", "expect scNobody.x == 1\n", "1: unknown path: scene 0 has no script scNobody"},
-        Unusable{"UnknownField", "set scPlayer.nothing 1\n", "1: unknown path: script scPlayer has no field nothing"},
-        Unusable{"WrongKindOfValue", "set scPlayer.Language \"one\"\n", "1: bad value \"one\" for scPlayer.Language"},
+        Unusable{"UnknownScript", "expect scNobody.x == 1\n",
+                 "1: unknown path: scene 0 has no script scNobody"},
+        Unusable{"UnknownField", "set scPlayer.nothing 1\n",
+                 "1: unknown path: script scPlayer has no field nothing"},
+        Unusable{"WrongKindOfValue", "set scPlayer.Language \"one\"\n",
+                 "1: bad value \"one\" for scPlayer.Language"},
         Unusable{"OutOfRange", "set scPlayer.Language 4294967296\n", "1: bad value 4294967296"},
         Unusable{"UnknownObject", "touch nowhere\n", "1: unknown object \"nowhere\""},
         Unusable{"NotAClip", "expect playing camMain\n", "1: object \"camMain\" has no clip"},
@@ -125,14 +132,19 @@ object = "online"
 
 TEST_F(RunWidgets, ClickOnAHiddenButtonIsAnError) {
     EXPECT_EQ(run("click buttGo\n"), 2);
-    EXPECT_NE(err.str().find(":1: cannot click \"buttGo\": it or a parent is hidden"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(":1: cannot click \"buttGo\": it or a parent is hidden"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(RunWidgets, TypeAndTextChecks) {
-    EXPECT_EQ(run("expect text title == \"Village\"\ntype title \"say \\\"hi\\\"\"\nexpect text title == \"say \\\"hi\\\"\"\n"), 0)
+    EXPECT_EQ(run("expect text title == \"Village\"\ntype title \"say \\\"hi\\\"\"\nexpect text "
+                  "title == \"say \\\"hi\\\"\"\n"),
+              0)
         << out.str() << err.str();
     EXPECT_EQ(run("expect text title == \"Town\"\n"), 1);
-    EXPECT_NE(out.str().find("expected text title == \"Town\", got \"Village\""), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("expected text title == \"Town\", got \"Village\""), std::string::npos)
+        << out.str();
 }
 
 TEST_F(RunWidgets, NoPlayerInTheSceneIsAnError) {
@@ -141,13 +153,16 @@ TEST_F(RunWidgets, NoPlayerInTheSceneIsAnError) {
 }
 
 TEST_F(Run, BadSceneFileIsReportedWithEveryProblem) {
-    file("assets/scene0.toml", "[[object]]\nname = \"a\"\ncolour = 1\n[[object]]\nname = \"a\"\n[[script]]\nclass = \"scNope\"\nobject = \"a\"\n");
+    file("assets/scene0.toml", "[[object]]\nname = \"a\"\ncolour = 1\n[[object]]\nname = "
+                               "\"a\"\n[[script]]\nclass = \"scNope\"\nobject = \"a\"\n");
     options.assets = dir_ / "assets";
     EXPECT_EQ(run("frames 1\n"), 2);
     const std::string scene = (dir_ / "assets" / "scene0.toml").string();
     EXPECT_NE(err.str().find(scene + ":3: unknown key \"colour\""), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(scene + ":4: duplicate object name \"a\""), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(scene + ":7: unknown script class \"scNope\""), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(scene + ":4: duplicate object name \"a\""), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(scene + ":7: unknown script class \"scNope\""), std::string::npos)
+        << err.str();
 }
 
 TEST_F(Run, ForcedDrawOutOfRangeIsAnError) {
@@ -157,9 +172,10 @@ TEST_F(Run, ForcedDrawOutOfRangeIsAnError) {
 }
 
 TEST_F(Run, RestartKeepsTheStoreAndCommitsIt) {
-    EXPECT_EQ(run("pref set SVname \"Ali\"\npref set IntPir 2\nrestart\nexpect pref SVname == \"Ali\"\n"
-                  "expect pref IntPir >= 2\npref delete IntPir\nexpect pref IntPir absent\n"),
-              0)
+    EXPECT_EQ(
+        run("pref set SVname \"Ali\"\npref set IntPir 2\nrestart\nexpect pref SVname == \"Ali\"\n"
+            "expect pref IntPir >= 2\npref delete IntPir\nexpect pref IntPir absent\n"),
+        0)
         << out.str() << err.str();
 }
 

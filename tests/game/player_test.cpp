@@ -58,14 +58,26 @@ INSTANTIATE_TEST_SUITE_P(
         FlagsCase{"BackwardWalksBack", {{-0.5f, false, false, true, false}}, true, false},
         FlagsCase{"TinyAxisStillWalks", {{1e-6f, false, true, false, false}}, true, false},
         // Shift going down while standing still is undone in the same frame: no running sound.
-        FlagsCase{"ShiftStandingStill", {{0, true, false, false, false}, {1, true, true, false, false}}, true, false},
-        FlagsCase{"ShiftWhileWalkingRuns", {{1, false, true, false, false}, {1, true, true, false, true}}, false, true},
+        FlagsCase{"ShiftStandingStill",
+                  {{0, true, false, false, false}, {1, true, true, false, false}},
+                  true,
+                  false},
+        FlagsCase{"ShiftWhileWalkingRuns",
+                  {{1, false, true, false, false}, {1, true, true, false, true}},
+                  false,
+                  true},
         FlagsCase{"ShiftUpStopsRunning",
                   {{1, true, true, false, true}, {1, false, true, false, false}},
                   true,
                   false},
-        FlagsCase{"ForwardThenBack", {{1, false, true, false, false}, {-1, false, false, true, false}}, true, false},
-        FlagsCase{"StopClearsAll", {{1, true, true, false, true}, {0, true, false, false, false}}, false, false}),
+        FlagsCase{"ForwardThenBack",
+                  {{1, false, true, false, false}, {-1, false, false, true, false}},
+                  true,
+                  false},
+        FlagsCase{"StopClearsAll",
+                  {{1, true, true, false, true}, {0, true, false, false, false}},
+                  false,
+                  false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Player, StepSoundKeepsPlayingFromForwardToBack) {
@@ -192,15 +204,16 @@ TEST_P(CameraSwitch, ShowsItsCameraAndHidesThePlayCameras) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, CameraSwitch,
-                         ::testing::Values(CameraCase{"Talk", &scPlayer::camTalkActive, "camTalk"},
-                                           CameraCase{"Pir", &scPlayer::camPirActive, "camPir"},
-                                           CameraCase{"Baba", &scPlayer::camBabaActive, "camBaba"},
-                                           CameraCase{"Farman", &scPlayer::camFarmanActive, "camFarman"},
-                                           CameraCase{"Halva", &scPlayer::camHalvaActive, "camHalva"},
-                                           CameraCase{"Hasan", &scPlayer::camHasanActive, "camHasan"},
-                                           CameraCase{"Sayad", &scPlayer::camSayadActive, "camSayad"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CameraSwitch,
+    ::testing::Values(CameraCase{"Talk", &scPlayer::camTalkActive, "camTalk"},
+                      CameraCase{"Pir", &scPlayer::camPirActive, "camPir"},
+                      CameraCase{"Baba", &scPlayer::camBabaActive, "camBaba"},
+                      CameraCase{"Farman", &scPlayer::camFarmanActive, "camFarman"},
+                      CameraCase{"Halva", &scPlayer::camHalvaActive, "camHalva"},
+                      CameraCase{"Hasan", &scPlayer::camHasanActive, "camHasan"},
+                      CameraCase{"Sayad", &scPlayer::camSayadActive, "camSayad"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Player, CloseUpsLeaveEachOtherAloneUntilTheTalkOrMainCamera) {
     p().camPirActive();
@@ -208,7 +221,8 @@ TEST_F(Player, CloseUpsLeaveEachOtherAloneUntilTheTalkOrMainCamera) {
     EXPECT_TRUE(object("camPir").activeSelf());
     EXPECT_TRUE(object("camBaba").activeSelf());
     p().camMainActive();
-    for (const char* c : {"camPir", "camBaba", "camTalk", "camNear"}) EXPECT_FALSE(object(c).activeSelf()) << c;
+    for (const char* c : {"camPir", "camBaba", "camTalk", "camNear"})
+        EXPECT_FALSE(object(c).activeSelf()) << c;
     EXPECT_EQ(scene().screenCamera(), &object("camMain"));
     p().camSayadActive();
     p().camTalkActive();

@@ -28,23 +28,24 @@ TEST_P(FrontTrigger, RecordsTheCodeOfTheNameItRunsInto) {
 
 INSTANTIATE_TEST_SUITE_P(
     CodeTable, FrontTrigger,
-    ::testing::Values(FrontCase{"pirTrig", 1}, FrontCase{"babagoliTrig", 2}, FrontCase{"farmanTrig", 3},
-                      FrontCase{"halvaTrig", 4}, FrontCase{"hasanTrig", 5}, FrontCase{"sayadTrig", 6},
-                      FrontCase{"naame", 11}, FrontCase{"kalon", 12}, FrontCase{"usePlaceKalon", 13},
-                      FrontCase{"achar", 14}, FrontCase{"falake", 15}, FrontCase{"usePlaceFalake", 16},
-                      FrontCase{"kalon2", 17}, FrontCase{"usePlaceGas", 18}, FrontCase{"usePlaceLader", 19},
-                      FrontCase{"usePlaceLader2", 20}, FrontCase{"jak", 21}, FrontCase{"Bluk", 22},
-                      FrontCase{"usePlaceBluk", 23}, FrontCase{"tirGari", 24}, FrontCase{"usePlaceJak", 25},
-                      FrontCase{"carFixTir", 26}, FrontCase{"boxBk", 27}, FrontCase{"usePlaceBattery", 28},
-                      FrontCase{"houseEndTrig", 29}, FrontCase{"map", 30}, FrontCase{"zumi", 31},
-                      FrontCase{"dorM", 32}, FrontCase{"dorS", 33}, FrontCase{"dorH", 34}, FrontCase{"dorB", 35},
-                      FrontCase{"dorG", 36}, FrontCase{"dorE1", 37}, FrontCase{"dorE2", 37},
-                      FrontCase{"dorE3", 37}, FrontCase{"secValu1", 38}, FrontCase{"secValu2", 39},
-                      FrontCase{"kalamZumi", 41},
-                      // These act instead and keep what was recorded.
-                      FrontCase{"demoDanceTrig", 99}, FrontCase{"arrowEndPoint", 99},
-                      // Names outside the table change nothing.
-                      FrontCase{"trigMap", 99}, FrontCase{"camMain", 99}),
+    ::testing::Values(
+        FrontCase{"pirTrig", 1}, FrontCase{"babagoliTrig", 2}, FrontCase{"farmanTrig", 3},
+        FrontCase{"halvaTrig", 4}, FrontCase{"hasanTrig", 5}, FrontCase{"sayadTrig", 6},
+        FrontCase{"naame", 11}, FrontCase{"kalon", 12}, FrontCase{"usePlaceKalon", 13},
+        FrontCase{"achar", 14}, FrontCase{"falake", 15}, FrontCase{"usePlaceFalake", 16},
+        FrontCase{"kalon2", 17}, FrontCase{"usePlaceGas", 18}, FrontCase{"usePlaceLader", 19},
+        FrontCase{"usePlaceLader2", 20}, FrontCase{"jak", 21}, FrontCase{"Bluk", 22},
+        FrontCase{"usePlaceBluk", 23}, FrontCase{"tirGari", 24}, FrontCase{"usePlaceJak", 25},
+        FrontCase{"carFixTir", 26}, FrontCase{"boxBk", 27}, FrontCase{"usePlaceBattery", 28},
+        FrontCase{"houseEndTrig", 29}, FrontCase{"map", 30}, FrontCase{"zumi", 31},
+        FrontCase{"dorM", 32}, FrontCase{"dorS", 33}, FrontCase{"dorH", 34}, FrontCase{"dorB", 35},
+        FrontCase{"dorG", 36}, FrontCase{"dorE1", 37}, FrontCase{"dorE2", 37},
+        FrontCase{"dorE3", 37}, FrontCase{"secValu1", 38}, FrontCase{"secValu2", 39},
+        FrontCase{"kalamZumi", 41},
+        // These act instead and keep what was recorded.
+        FrontCase{"demoDanceTrig", 99}, FrontCase{"arrowEndPoint", 99},
+        // Names outside the table change nothing.
+        FrontCase{"trigMap", 99}, FrontCase{"camMain", 99}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FrontCodes, NamesAreComparedWholeAndCaseSensitively) {
@@ -137,8 +138,8 @@ TEST_P(StartVoice, PlaysTheLineOfTheChosenSetOnceForThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartVoice,
-                         ::testing::Values(VoiceCase{1, 1, 0}, VoiceCase{2, 0, 1}, VoiceCase{0, 0, 0},
-                                           VoiceCase{3, 0, 0}));
+                         ::testing::Values(VoiceCase{1, 1, 0}, VoiceCase{2, 0, 1},
+                                           VoiceCase{0, 0, 0}, VoiceCase{3, 0, 0}));
 
 using ActionVolumes = GameTest;
 
