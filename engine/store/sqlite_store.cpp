@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
