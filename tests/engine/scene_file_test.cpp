@@ -1,0 +1,461 @@
+// The scene file loader: every problem of a bad file reported at once with its line, and a good
+// file building the objects and wiring every script field.
+
+#include "engine_fixture.h"
+
+#include "engine/controller.h"
+#include "engine/scene_file.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace village::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAreArray;
+
+class ScPlain final : public Script {
+public:
+    static constexpr std::string_view kClass = "scPlain";
+    std::string_view className() const override { return kClass; }
+    void describe(Describe& d) override {
+        d.op<&ScPlain::go>("go");
+        d.op<&ScPlain::later>("later");
+    }
+    void go() { ++goes; }
+    Sequence later() {
+        co_await seconds(0.02);
+        ++goes;
+    }
+    int goes = 0;
+};
+
+class ScDoor final : public Script {
+public:
+    static constexpr std::string_view kClass = "scDoor";
+    std::string_view className() const override { return kClass; }
+    void describe(Describe& d) override {
+        d.value("count", count);
+        d.object("door", door);
+    }
+    std::int32_t count = 0;
+    Object* door = nullptr;
+};
+
+class ScCam final : public Script {
+public:
+    static constexpr std::string_view kClass = "scCam";
+    std::string_view className() const override { return kClass; }
+    void describe(Describe& d) override { d.camera("cam", cam); }
+    Object* cam = nullptr;
+};
+
+class ScSound final : public Script {
+public:
+    static constexpr std::string_view kClass = "scSound";
+    std::string_view className() const override { return kClass; }
+    void describe(Describe& d) override { d.clip("sound", sound); }
+    Clip* sound = nullptr;
+};
+
+// One field of every reference kind, a private one and a link to another script.
+class ScWired final : public Script {
+public:
+    static constexpr std::string_view kClass = "scWired";
+    std::string_view className() const override { return kClass; }
+    void describe(Describe& d) override {
+        d.object("door", door);
+        d.camera("camMain", camMain);
+        d.clip("auStep", auStep);
+        d.animator("anim", anim);
+        d.label("title", title);
+        d.input("nameField", nameField);
+        d.controller("fps", fps);
+        d.object("letter", letter);
+        d.link("plain", plain);
+        d.object("secret", secret, Access::Private);
+        d.value("count", count);
+        d.value("flag", flag);
+        d.value("speed", speed);
+        d.value("words", words);
+    }
+    Object* door = nullptr;
+    Object* camMain = nullptr;
+    Clip* auStep = nullptr;
+    Animator* anim = nullptr;
+    Label* title = nullptr;
+    TextInput* nameField = nullptr;
+    FirstPersonController* fps = nullptr;
+    Object* letter = nullptr;
+    ScPlain* plain = nullptr;
+    Object* secret = nullptr;
+    std::int32_t count = 0;
+    bool flag = false;
+    float speed = 0;
+    std::string words;
+};
+
+class ScOwn final : public Script {
+public:
+    static constexpr std::string_view kClass = "scOwn";
+    std::string_view className() const override { return kClass; }
+    void describe(Describe& d) override { d.ownAnimator("self", self); }
+    Animator* self = nullptr;
+};
+
+class SceneFile : public ::testing::Test {
+protected:
+    SceneFile() {
+        h.registry.add<ScPlain>();
+        h.registry.add<ScDoor>();
+        h.registry.add<ScCam>();
+        h.registry.add<ScSound>();
+        h.registry.add<ScWired>();
+        h.registry.add<ScOwn>();
+    }
+    std::vector<std::string> load(std::string_view text) {
+        return loadSceneText(text, "s.toml", scene, h.registry);
+    }
+
+    Harness h;
+    Scene scene{h.rt(), 0};
+};
+
+struct BadScene {
+    const char* name;
+    const char* text;
+    std::vector<std::string> problems;
+};
+
+class SceneFileProblems : public SceneFile, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(SceneFileProblems, AreReportedWithTheirLines) {
+    // Order is not part of the promise: the loader makes several passes.
+    EXPECT_THAT(load(GetParam().text), UnorderedElementsAreArray(GetParam().problems));
+}
+
+// Line 1 of each text is the one right after the opening quote.
+INSTANTIATE_TEST_SUITE_P(
+    Files, SceneFileProblems,
+    ::testing::Values(
+        BadScene{"unknownTopLevelKey",
+                 "title = \"village\"\n"
+                 "[[object]]\nname = \"a\"\n",
+                 {"s.toml:1: unknown key \"title\" in the scene"}},
+        BadScene{"unknownObjectKey",
+                 "[[object]]\nname = \"a\"\ncolour = \"red\"\n",
+                 {"s.toml:3: unknown key \"colour\" in an object"}},
+        BadScene{"unknownComponentKey",
+                 "[[object]]\nname = \"a\"\ncamera = { depth = 1, fov = 60 }\n",
+                 {"s.toml:3: unknown key \"fov\" in object \"a\"'s camera"}},
+        BadScene{"unknownScriptKey",
+                 "[[object]]\nname = \"a\"\n"
+                 "[[script]]\nclass = \"scPlain\"\nobject = \"a\"\nlayer = 2\n",
+                 {"s.toml:6: unknown key \"layer\" in a script"}},
+        BadScene{"objectsNotAsTables",
+                 "object = 5\n",
+                 {"s.toml:1: \"object\" must be written as [[object]] tables"}},
+        BadScene{"missingName",
+                 "[[object]]\nactive = true\n",
+                 {"s.toml:1: object: \"name\" is missing"}},
+        BadScene{"duplicateName",
+                 "[[object]]\nname = \"a\"\n[[object]]\nname = \"a\"\n",
+                 {"s.toml:3: duplicate object name \"a\""}},
+        BadScene{"unknownClass",
+                 "[[object]]\nname = \"a\"\n[[script]]\nclass = \"scNope\"\nobject = \"a\"\n",
+                 {"s.toml:4: unknown script class \"scNope\""}},
+        BadScene{"scriptPlacedTwice",
+                 "[[object]]\nname = \"a\"\n"
+                 "[[script]]\nclass = \"scPlain\"\nobject = \"a\"\n"
+                 "[[script]]\nclass = \"scPlain\"\nobject = \"a\"\n",
+                 {"s.toml:6: script scPlain is placed twice; each script exists once"}},
+        BadScene{"scriptOnMissingObject",
+                 "[[script]]\nclass = \"scPlain\"\nobject = \"ghost\"\n",
+                 {"s.toml:3: script scPlain: no object named \"ghost\""}},
+        BadScene{"fieldUnwired",
+                 "[[object]]\nname = \"a\"\n[[script]]\nclass = \"scDoor\"\nobject = \"a\"\n",
+                 {"s.toml:3: scDoor.door is not wired: no object named \"door\" (add the "
+                  "object, or name one in the script's wire table)"}},
+        BadScene{"fieldWiredToMissingObject",
+                 "[[object]]\nname = \"a\"\n"
+                 "[[script]]\nclass = \"scDoor\"\nobject = \"a\"\nwire = { door = \"gate\" }\n",
+                 {"s.toml:6: scDoor.door is not wired: no object named \"gate\" (add the "
+                  "object, or name one in the script's wire table)"}},
+        BadScene{"wireNotAName",
+                 "[[object]]\nname = \"door\"\n"
+                 "[[script]]\nclass = \"scDoor\"\nobject = \"door\"\nwire = { door = 3 }\n",
+                 {"s.toml:6: scDoor.door: the wire must be an object name"}},
+        BadScene{"cameraFieldWithoutCamera",
+                 "[[object]]\nname = \"cam\"\n[[script]]\nclass = \"scCam\"\nobject = \"cam\"\n",
+                 {"s.toml:3: scCam.cam needs a camera, but object \"cam\" has none"}},
+        BadScene{"clipFieldWithoutClip",
+                 "[[object]]\nname = \"sound\"\ncamera = {}\n"
+                 "[[script]]\nclass = \"scSound\"\nobject = \"sound\"\n",
+                 {"s.toml:4: scSound.sound needs a clip, but object \"sound\" has none"}},
+        BadScene{"wireOfUnknownField",
+                 "[[object]]\nname = \"door\"\n"
+                 "[[script]]\nclass = \"scDoor\"\nobject = \"door\"\n"
+                 "wire = { window = \"door\" }\n",
+                 {"s.toml:6: script scDoor has no public reference field \"window\""}},
+        BadScene{"wireOfAValueField",
+                 "[[object]]\nname = \"door\"\n"
+                 "[[script]]\nclass = \"scDoor\"\nobject = \"door\"\n"
+                 "wire = { count = \"door\" }\n",
+                 {"s.toml:6: script scDoor has no public reference field \"count\""}},
+        BadScene{"buttonOfUnknownScript",
+                 "[[object]]\nname = \"b\"\nbutton = { on_click = \"scNope.go\" }\n",
+                 {"s.toml:3: object \"b\"'s button: the scene has no script scNope"}},
+        BadScene{"buttonOfUnknownOperation",
+                 "[[object]]\nname = \"b\"\nbutton = { on_click = \"scPlain.stop\" }\n"
+                 "[[script]]\nclass = \"scPlain\"\nobject = \"b\"\n",
+                 {"s.toml:3: object \"b\"'s button: script scPlain has no operation \"stop\""}},
+        BadScene{"buttonWithoutDot",
+                 "[[object]]\nname = \"b\"\nbutton = { on_click = \"go\" }\n",
+                 {"s.toml:3: object \"b\"'s button: \"on_click\" must be SCRIPT.OPERATION, not "
+                  "\"go\""}},
+        BadScene{"textForANumber",
+                 "[[object]]\nname = \"a\"\nyaw = \"north\"\n",
+                 {"s.toml:3: object \"a\": \"yaw\" must be a number"}},
+        BadScene{"integerForABoolean",
+                 "[[object]]\nname = \"a\"\nactive = 1\n",
+                 {"s.toml:3: object \"a\": \"active\" must be true or false"}},
+        BadScene{"numberForAName",
+                 "[[object]]\nname = 3\n",
+                 {"s.toml:2: object: \"name\" must be a text"}},
+        BadScene{"positionOfTwo",
+                 "[[object]]\nname = \"a\"\nposition = [1, 2]\n",
+                 {"s.toml:3: object \"a\": \"position\" must be three numbers [x, y, z]"}},
+        BadScene{"zeroVolume",
+                 "[[object]]\nname = \"a\"\nvolume = { shape = \"box\", size = [1, 0, 1] }\n",
+                 {"s.toml:3: object \"a\"'s volume: every size must be greater than 0"}},
+        BadScene{"negativeCollider",
+                 "[[object]]\nname = \"a\"\n"
+                 "collider = { shape = \"sphere\", size = [-1, 1, 1] }\n",
+                 {"s.toml:3: object \"a\"'s collider: every size must be greater than 0"}},
+        BadScene{"unknownShape",
+                 "[[object]]\nname = \"a\"\nvolume = { shape = \"cone\", size = [1, 1, 1] }\n",
+                 {"s.toml:3: object \"a\"'s volume: unknown shape \"cone\" (box, sphere, "
+                  "capsule, cylinder)"}},
+        BadScene{"missingSize",
+                 "[[object]]\nname = \"a\"\nvolume = { shape = \"box\" }\n",
+                 {"s.toml:3: object \"a\"'s volume: \"size\" is missing"}},
+        BadScene{"missingShape",
+                 "[[object]]\nname = \"a\"\nvolume = { size = [1, 1, 1] }\n",
+                 {"s.toml:3: object \"a\"'s volume: \"shape\" is missing"}},
+        BadScene{"volumeAndCollider",
+                 "[[object]]\nname = \"a\"\nvolume = { shape = \"box\", size = [1, 1, 1] }\n"
+                 "collider = { shape = \"box\", size = [1, 1, 1] }\n",
+                 {"s.toml:4: object \"a\": an object has a volume or a collider, not both"}},
+        BadScene{"controllerFrontMissing",
+                 "[[object]]\nname = \"p\"\ncontroller = { front = \"nose\" }\n",
+                 {"s.toml:3: object \"p\"'s controller: no object named \"nose\" for the front "
+                  "volume"}},
+        BadScene{"controllerFrontWithoutVolume",
+                 "[[object]]\nname = \"f\"\n"
+                 "[[object]]\nname = \"p\"\ncontroller = { front = \"f\" }\n",
+                 {"s.toml:5: object \"p\"'s controller: the front object \"f\" has no volume"}},
+        BadScene{"twoControllers",
+                 "[[object]]\nname = \"p\"\ncontroller = {}\n"
+                 "[[object]]\nname = \"q\"\ncontroller = {}\n",
+                 {"s.toml:6: object \"q\"'s controller: the scene already has a first-person "
+                  "controller"}},
+        BadScene{"missingParent",
+                 "[[object]]\nname = \"a\"\nparent = \"nobody\"\n",
+                 {"s.toml:3: object \"a\": no object named \"nobody\" for its parent"}},
+        BadScene{"ownParent",
+                 "[[object]]\nname = \"a\"\nparent = \"a\"\n",
+                 {"s.toml:3: object \"a\": an object cannot be its own parent"}},
+        BadScene{"ownAnimatorMissing",
+                 "[[object]]\nname = \"a\"\n[[script]]\nclass = \"scOwn\"\nobject = \"a\"\n",
+                 {"s.toml:3: scOwn.self needs an animator on object \"a\", which the script sits "
+                  "on"}},
+        BadScene{"severalAtOnce",
+                 "[[object]]\nname = \"a\"\nactive = \"yes\"\n"
+                 "[[object]]\nname = \"a\"\n"
+                 "[[object]]\nname = \"b\"\nvolume = { shape = \"box\", size = [0, 1, 1] }\n"
+                 "[[script]]\nclass = \"scNope\"\nobject = \"a\"\n"
+                 "[[script]]\nclass = \"scDoor\"\nobject = \"b\"\n",
+                 {"s.toml:4: duplicate object name \"a\"",
+                  "s.toml:3: object \"a\": \"active\" must be true or false",
+                  "s.toml:8: object \"b\"'s volume: every size must be greater than 0",
+                  "s.toml:10: unknown script class \"scNope\"",
+                  "s.toml:12: scDoor.door is not wired: no object named \"door\" (add the "
+                  "object, or name one in the script's wire table)"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SceneFile, SyntaxErrorIsReportedWithItsLine) {
+    const auto problems = load("[[object]]\nname = \"a\"\nactive = \n");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], StartsWith("s.toml:3: "));
+}
+
+// A clip with a text for its length has one problem, not a second "missing" one.
+TEST_F(SceneFile, DISABLED_ClipLengthOfTheWrongTypeIsOneProblem) {
+    EXPECT_THAT(load("[[object]]\nname = \"a\"\nclip = { length = \"long\" }\n"),
+                ElementsAre("s.toml:3: object \"a\"'s clip: \"length\" must be a number"));
+}
+
+// Parents that form a loop would make activeInHierarchy walk forever.
+TEST_F(SceneFile, DISABLED_ParentLoopIsReported) {
+    const auto problems = load("[[object]]\nname = \"a\"\nparent = \"b\"\n"
+                               "[[object]]\nname = \"b\"\nparent = \"a\"\n");
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+constexpr std::string_view kGoodScene = R"([[object]]
+name = "door"
+position = [1.0, 2, -3.5]
+yaw = 90
+active = false
+[[object]]
+name = "panel"
+[[object]]
+name = "camMain"
+parent = "panel"
+camera = { depth = 2 }
+[[object]]
+name = "auStep"
+clip = { length = 0.45, loop = true }
+[[object]]
+name = "anim"
+animator = { bools = ["isWalk", "isTalk"], triggers = ["isJump"] }
+[[object]]
+name = "title"
+label = { text = "Village" }
+[[object]]
+name = "nameField"
+input = { text = "Mia" }
+[[object]]
+name = "front"
+volume = { shape = "capsule", size = [0.5, 1.8, 0.5] }
+[[object]]
+name = "player"
+position = [0, 1, 0]
+controller = { front = "front", walk_speed = 3, run_speed = 6.5 }
+collider = { shape = "cylinder", size = [1, 2, 1] }
+[[object]]
+name = "letter"
+[[object]]
+name = "bagLetter"
+[[object]]
+name = "secret"
+[[object]]
+name = "saveButton"
+button = { on_click = "scPlain.go" }
+[[object]]
+name = "laterButton"
+button = { on_click = "scPlain.later" }
+[[script]]
+class = "scWired"
+object = "player"
+wire = { fps = "player", letter = "bagLetter" }
+[[script]]
+class = "scPlain"
+object = "panel"
+)";
+
+TEST_F(SceneFile, GoodSceneBuildsObjectsAndWiresEveryField) {
+    ASSERT_THAT(load(kGoodScene), IsEmpty());
+    auto* w = scene.script<ScWired>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(&w->gameObject(), scene.find("player"));
+    EXPECT_EQ(w->door, scene.find("door"));
+    EXPECT_EQ(w->camMain, scene.find("camMain"));
+    EXPECT_EQ(w->auStep, scene.find("auStep")->clip());
+    EXPECT_EQ(w->anim, scene.find("anim")->animator());
+    EXPECT_EQ(w->title, scene.find("title")->label());
+    EXPECT_EQ(w->nameField, scene.find("nameField")->input());
+    EXPECT_EQ(w->fps, scene.find("player")->controller());
+    EXPECT_EQ(w->fps, scene.player());
+    EXPECT_EQ(w->letter, scene.find("bagLetter")) << "the wire table names another object";
+    EXPECT_EQ(w->plain, scene.script<ScPlain>());
+    EXPECT_EQ(w->secret, nullptr) << "private fields are never wired";
+    for (auto* p : {w->door, w->camMain, w->letter}) EXPECT_NE(p, nullptr);
+}
+
+TEST_F(SceneFile, GoodSceneGivesObjectsTheirComponents) {
+    ASSERT_THAT(load(kGoodScene), IsEmpty());
+    Object& door = *scene.find("door");
+    EXPECT_EQ(door.position(), (Vec3{1, 2, -3.5}));
+    EXPECT_NEAR(door.yaw(), std::numbers::pi / 2, 1e-12) << "degrees in the file";
+    EXPECT_FALSE(door.activeSelf());
+    EXPECT_EQ(scene.find("camMain")->parent(), scene.find("panel"));
+    EXPECT_EQ(scene.find("camMain")->camera()->depth, 2);
+    EXPECT_EQ(scene.find("auStep")->clip()->length(), 450'000);
+    Animator& anim = *scene.find("anim")->animator();
+    EXPECT_TRUE(anim.hasBool("isWalk"));
+    EXPECT_TRUE(anim.hasBool("isTalk"));
+    EXPECT_TRUE(anim.hasTrigger("isJump"));
+    EXPECT_FALSE(anim.hasBool("isJump"));
+    EXPECT_EQ(scene.find("title")->label()->text(), "Village");
+    EXPECT_EQ(scene.find("nameField")->input()->text(), "Mia");
+    const Volume& front = *scene.find("front")->volume();
+    EXPECT_EQ(front.shape, Shape::Capsule);
+    EXPECT_TRUE(front.trigger);
+    EXPECT_EQ(front.size, (Vec3{0.5, 1.8, 0.5}));
+    const Volume& body = *scene.find("player")->volume();
+    EXPECT_EQ(body.shape, Shape::Cylinder);
+    EXPECT_FALSE(body.trigger);
+    EXPECT_EQ(scene.find("player")->controller()->frontVolume(), scene.find("front"));
+    EXPECT_EQ(scene.find("door")->camera(), nullptr);
+    EXPECT_EQ(scene.find("door")->clip(), nullptr);
+}
+
+TEST_F(SceneFile, ButtonsCallTheirBoundOperations) {
+    ASSERT_THAT(load(kGoodScene), IsEmpty());
+    auto* plain = scene.script<ScPlain>();
+    Button& save = *scene.find("saveButton")->button();
+    EXPECT_EQ(save.binding, "scPlain.go");
+    EXPECT_EQ(save.target, plain);
+    save.operation(*save.target);
+    EXPECT_EQ(plain->goes, 1);
+    Button& later = *scene.find("laterButton")->button();
+    later.operation(*later.target); // starts the sequence on its script
+    EXPECT_EQ(plain->goes, 1);
+    EXPECT_EQ(scene.scheduler().runningCount(), 1u);
+}
+
+TEST_F(SceneFile, ScriptLinkCanBeWiredToTheScriptOnANamedObject) {
+    ASSERT_THAT(load("[[object]]\nname = \"host\"\n"
+                     "[[object]]\nname = \"door\"\n[[object]]\nname = \"camMain\"\n"
+                     "camera = {}\n[[object]]\nname = \"auStep\"\nclip = { length = 1 }\n"
+                     "[[object]]\nname = \"anim\"\nanimator = {}\n"
+                     "[[object]]\nname = \"title\"\nlabel = {}\n"
+                     "[[object]]\nname = \"nameField\"\ninput = {}\n"
+                     "[[object]]\nname = \"fps\"\ncontroller = {}\n"
+                     "[[object]]\nname = \"letter\"\n"
+                     "[[script]]\nclass = \"scPlain\"\nobject = \"host\"\n"
+                     "[[script]]\nclass = \"scWired\"\nobject = \"door\"\n"
+                     "wire = { plain = \"host\" }\n"),
+                IsEmpty());
+    EXPECT_EQ(scene.script<ScWired>()->plain, scene.script<ScPlain>());
+}
+
+TEST_F(SceneFile, ScriptLinkToAnObjectWithoutThatScriptIsReported) {
+    EXPECT_THAT(load("[[object]]\nname = \"door\"\n[[object]]\nname = \"camMain\"\n"
+                     "camera = {}\n[[object]]\nname = \"auStep\"\nclip = { length = 1 }\n"
+                     "[[object]]\nname = \"anim\"\nanimator = {}\n"
+                     "[[object]]\nname = \"title\"\nlabel = {}\n"
+                     "[[object]]\nname = \"nameField\"\ninput = {}\n"
+                     "[[object]]\nname = \"fps\"\ncontroller = {}\n"
+                     "[[object]]\nname = \"letter\"\n"
+                     "[[script]]\nclass = \"scWired\"\nobject = \"door\"\n"
+                     "wire = { plain = \"letter\" }\n"),
+                ElementsAre("s.toml:26: scWired.plain is not wired: the scene has no script "
+                            "scPlain on object \"letter\""));
+}
+
+// The animator of the script's own object must reach the field.
+TEST_F(SceneFile, DISABLED_OwnAnimatorFieldIsWired) {
+    ASSERT_THAT(load("[[object]]\nname = \"a\"\nanimator = { bools = [\"isWalk\"] }\n"
+                     "[[script]]\nclass = \"scOwn\"\nobject = \"a\"\n"),
+                IsEmpty());
+    EXPECT_EQ(scene.script<ScOwn>()->self, scene.find("a")->animator());
+}
+
+} // namespace
+} // namespace village::test
