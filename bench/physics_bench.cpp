@@ -16,9 +16,6 @@ using village::PhysicsWorld;
 using village::ShapeDesc;
 using village::Vec3;
 
-constexpr village::VolumeOptions kFrontTrigger{
-    .carried = true, .detectsPlayer = false, .detectsColliders = true};
-
 // The player walks a wide circle and jumps now and then; the front trigger rides ahead of it.
 struct Walker {
     BodyId front = village::kNoBody;
@@ -29,7 +26,7 @@ struct Walker {
         world.addPlayer(0.35, 1.8, {0, 0, -6});
         world.motor().setYaw(std::numbers::pi / 2);
         front = world.addVolume(ShapeDesc::sphere(0.3), world.motor().frontPoint(0.8), 0,
-                                kFrontTrigger);
+                                village::kFrontTriggerOptions);
     }
 
     void advance(PhysicsWorld& world) {

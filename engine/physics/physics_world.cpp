@@ -471,7 +471,8 @@ struct WorldCore {
 
     // Bullet keeps old points of a manifold and only slides them along with the bodies; deep in
     // a volume the narrow phase can go a step without a fresh point, so a stale one would keep a
-    // pair "touching" after it has parted. Volume pairs start every step empty.
+    // pair "touching" after it has parted. Volume pairs start every step empty; every pair that
+    // can reach the broadphase has an awake side, so each of them is tested again in the step.
     void clearVolumeContacts() {
         const int manifolds = dispatcher.getNumManifolds();
         for (int i = 0; i < manifolds; ++i) {

@@ -23,6 +23,10 @@
 //  - a volume meets static colliders only with VolumeOptions::detectsColliders (kept off where
 //    not needed: static overlaps cost narrow-phase work every step);
 //  - static colliders never meet each other.
+//
+// Per fixed step the frame loop sets the motor's inputs, puts the front trigger at
+// motor().frontPoint(d) with setTransform(), calls step(), then delivers events().
+// Bullet runs in single precision: positions read back are floats widened to double.
 
 #include "engine/math.h"
 
@@ -69,6 +73,11 @@ struct VolumeOptions {
     bool detectsPlayer = true;     // the front trigger, carried by the player, turns this off
     bool detectsColliders = false; // reports static colliders it touches (doors, items, ...)
 };
+
+// The front trigger carried ahead of the player: it meets place volumes and the named static
+// objects it runs into, but not the player's own body.
+inline constexpr VolumeOptions kFrontTriggerOptions{
+    .carried = true, .detectsPlayer = false, .detectsColliders = true};
 
 struct OverlapEvent {
     BodyId volume = kNoBody;

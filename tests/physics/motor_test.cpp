@@ -3,6 +3,7 @@
 #include "physics_fixture.h"
 
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 
 namespace village::test {
@@ -21,6 +22,7 @@ struct WalkCase {
     double yaw, forward, strafe;
     bool running;
     Vec3 perSecond;
+    friend void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WalkTest : public MotorTest, public ::testing::WithParamInterface<WalkCase> {};
@@ -90,6 +92,7 @@ TEST_F(MotorTest, TurnedWallStillBlocks) {
 struct StepCase {
     double height;
     bool climbed;
+    friend void PrintTo(const StepCase& c, std::ostream* os) { *os << c.height << " m"; }
 };
 
 class StepTest : public MotorTest, public ::testing::WithParamInterface<StepCase> {};

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 
 namespace village::test {
@@ -21,12 +22,10 @@ OverlapEvent exit(BodyId v, BodyId o) {
     return {v, o, false};
 }
 
-constexpr VolumeOptions kFrontTrigger{
-    .carried = true, .detectsPlayer = false, .detectsColliders = true};
-
 struct ShapeCase {
     const char* name;
     ShapeDesc shape;
+    friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VolumeShapeTest : public PhysicsTest, public ::testing::WithParamInterface<ShapeCase> {};
@@ -80,13 +79,30 @@ TEST_F(PhysicsTest, BodiesPassThroughVolumes) {
 TEST_F(PhysicsTest, BoxesOneCentimetreApartDoNotOverlap) {
     const BodyId wall = world.addCollider(ShapeDesc::box({0.5, 0.5, 0.5}), {0, 3, 0});
     const BodyId front =
-        world.addVolume(ShapeDesc::box({0.25, 0.25, 0.25}), {0.76, 3, 0}, 0, kFrontTrigger);
+        world.addVolume(ShapeDesc::box({0.25, 0.25, 0.25}), {0.76, 3, 0}, 0, kFrontTriggerOptions);
     EXPECT_THAT(run(0.2), IsEmpty());
 
     world.setTransform(front, {0.74, 3, 0}, 0);
     EXPECT_THAT(run(0.1), ElementsAre(enter(front, wall)));
     world.setTransform(front, {0.76, 3, 0}, 0);
     EXPECT_THAT(run(0.1), ElementsAre(exit(front, wall)));
+}
+
+// Static bodies are not refreshed every step; moving one must still be seen at its new place.
+TEST_F(PhysicsTest, MovedStaticBodiesAreSeenWhereTheyNowAre) {
+    const BodyId player = addPlayer();
+    const BodyId front =
+        world.addVolume(ShapeDesc::sphere(0.3), {0, 5, 0}, 0, kFrontTriggerOptions);
+    const BodyId door = world.addCollider(ShapeDesc::box({1, 1, 0.1}), {20, 5, 0});
+    const BodyId place = world.addVolume(ShapeDesc::box({1, 1, 1}), {-20, 1, 0});
+    EXPECT_THAT(run(0.2), IsEmpty());
+
+    world.setTransform(door, {0, 5, 0.2}, 0.3);
+    world.setTransform(place, {0, 1, 0}, 0);
+    EXPECT_THAT(run(0.02), ElementsAre(enter(place, player), enter(front, door)));
+    EXPECT_EQ(world.yaw(door), 0.3);
+    world.setTransform(door, {0, 5, 0.5}, 0); // 0.1 m clear of the trigger
+    EXPECT_THAT(run(0.02), ElementsAre(exit(front, door)));
 }
 
 // Diagonally off a sphere the boxes overlap but the shapes do not.
@@ -103,8 +119,8 @@ TEST_F(PhysicsTest, CarriedFrontTriggerReportsStaticObjectsAndPlaceVolumes) {
     const BodyId player = addPlayer();
     const BodyId place = world.addVolume(ShapeDesc::box({1, 1, 1}), {0, 1, 3});
     const BodyId door = world.addCollider(ShapeDesc::box({1, 1.5, 0.1}), {0, 1.5, 6});
-    const BodyId front =
-        world.addVolume(ShapeDesc::sphere(0.3), world.motor().frontPoint(0.8), 0, kFrontTrigger);
+    const BodyId front = world.addVolume(ShapeDesc::sphere(0.3), world.motor().frontPoint(0.8), 0,
+                                         kFrontTriggerOptions);
     FirstPersonMotor& motor = world.motor();
     motor.setMoveInput(1, 0, false);
 
@@ -146,9 +162,11 @@ TEST_F(PhysicsTest, EventsOfOneStepAreOrderedExitsFirstThenByIds) {
     const BodyId p2 = world.addVolume(ShapeDesc::box({0.5, 0.5, 0.5}), {0.5, 5, 0});
     const BodyId p3 = world.addVolume(ShapeDesc::box({0.5, 0.5, 0.5}), {10, 5, 0});
     const BodyId p4 = world.addVolume(ShapeDesc::box({0.5, 0.5, 0.5}), {10.5, 5, 0});
-    const BodyId front = world.addVolume(ShapeDesc::sphere(0.2), {10.3, 5, 0}, 0, kFrontTrigger);
+    const BodyId front =
+        world.addVolume(ShapeDesc::sphere(0.2), {10.3, 5, 0}, 0, kFrontTriggerOptions);
     // Carried volumes meet each other too; the smaller id is named first.
-    const BodyId other = world.addVolume(ShapeDesc::sphere(0.2), {10.3, 5, 0.1}, 0, kFrontTrigger);
+    const BodyId other =
+        world.addVolume(ShapeDesc::sphere(0.2), {10.3, 5, 0.1}, 0, kFrontTriggerOptions);
 
     EXPECT_THAT(run(0.02), ElementsAre(enter(p3, front), enter(p3, other), enter(p4, front),
                                        enter(p4, other), enter(front, other)));
@@ -159,7 +177,8 @@ TEST_F(PhysicsTest, EventsOfOneStepAreOrderedExitsFirstThenByIds) {
 
 TEST_F(PhysicsTest, DisabledBodyLeavesSilentlyAndEntersAgainWhenEnabled) {
     const BodyId place = world.addVolume(ShapeDesc::box({1, 1, 1}), {0, 1, 0});
-    const BodyId front = world.addVolume(ShapeDesc::sphere(0.3), {0, 1, 0}, 0, kFrontTrigger);
+    const BodyId front =
+        world.addVolume(ShapeDesc::sphere(0.3), {0, 1, 0}, 0, kFrontTriggerOptions);
     EXPECT_THAT(run(0.02), ElementsAre(enter(place, front)));
 
     world.setEnabled(place, false);
@@ -173,7 +192,8 @@ TEST_F(PhysicsTest, DisabledBodyLeavesSilentlyAndEntersAgainWhenEnabled) {
 
 TEST_F(PhysicsTest, RemovedBodyLeavesSilentlyAndItsIdIsGone) {
     const BodyId place = world.addVolume(ShapeDesc::box({1, 1, 1}), {0, 1, 0});
-    const BodyId front = world.addVolume(ShapeDesc::sphere(0.3), {0, 1, 0}, 0, kFrontTrigger);
+    const BodyId front =
+        world.addVolume(ShapeDesc::sphere(0.3), {0, 1, 0}, 0, kFrontTriggerOptions);
     run(0.02);
     world.removeBody(place);
     EXPECT_THAT(run(0.2), IsEmpty());
