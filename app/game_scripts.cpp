@@ -1,10 +1,14 @@
 #include "app/game_scripts.h"
 
+#include "menu/scMenu.h"
+#include "menu/scScene1.h"
 #include "player/action_volumes.h"
 #include "player/place_triggers.h"
+#include "player/scBag.h"
 #include "player/scFrontTest.h"
 #include "player/scPlayer.h"
 #include "race/scOnline.h"
+#include "state/scSave.h"
 
 namespace village {
 
@@ -22,6 +26,10 @@ ScriptRegistry gameScripts() {
     r.add<scTriglkp>();
     r.add<scCamWallTest>();
     r.add<scOnline>();
+    r.add<scBag>();
+    r.add<scMenu>();
+    r.add<scSave>();
+    r.add<scScene1>();
     return r;
 }
 

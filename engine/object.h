@@ -37,20 +37,22 @@ struct Camera {
 
 class Clip {
 public:
-    explicit Clip(Object& owner, Time length, bool loop)
-        : owner_(owner), length_(length), loop_(loop) {}
+    Clip(Object& owner, Time length, bool loop, bool autoplay)
+        : owner_(owner), length_(length), loop_(loop), autoplay_(autoplay) {}
 
     void play();            // from the start, also when already playing
     void stop();            // nothing when not playing
     bool isPlaying() const; // until its length has passed, or until stopped when looping
     int starts() const { return starts_; }
     Time length() const { return length_; }
+    bool autoplay() const { return autoplay_; } // starts when the scene loads, if shown
     Object& object() const { return owner_; }
 
 private:
     Object& owner_;
     Time length_;
     bool loop_;
+    bool autoplay_;
     bool playing_ = false;
     Time startedAt_ = 0;
     int starts_ = 0;
@@ -176,7 +178,9 @@ public:
 
     // Building the scene; the loader calls these before the first frame.
     void addCamera(Camera c) { camera_ = c; }
-    void addClip(Time length, bool loop) { clip_ = std::make_unique<Clip>(*this, length, loop); }
+    void addClip(Time length, bool loop, bool autoplay) {
+        clip_ = std::make_unique<Clip>(*this, length, loop, autoplay);
+    }
     void addAnimator(std::vector<std::string> bools, std::vector<std::string> triggers);
     void addLabel(std::string text) { label_ = std::make_unique<Label>(*this, std::move(text)); }
     void addInput(std::string text) {

@@ -21,6 +21,8 @@ std::vector<std::string> Runtime::loadScene(int index) {
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
     for (auto& s : scene_->scripts()) s->onAwake();
+    for (Object& o : scene_->objects())
+        if (o.clip() && o.clip()->autoplay() && o.activeInHierarchy()) o.clip()->play();
     return {};
 }
 
@@ -93,6 +95,11 @@ void Runtime::contactExit(Object& volume, Object& other) {
         if (!volume.gone()) s->onTriggerExit(other);
     for (Script* s : other.scripts())
         if (!other.gone()) s->onTriggerExit(volume);
+}
+
+void Runtime::setQualityLevel(int level) {
+    quality_ = level;
+    trace_.line("quality", level);
 }
 
 void Runtime::call(Script& target, const OperationRef& op, std::string_view className) {

@@ -80,6 +80,10 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void requestQuit() { quitRequested_ = true; }
 
+    // The engine's graphics quality level, which the graphics presets choose.
+    int qualityLevel() const { return quality_; }
+    void setQualityLevel(int level);
+
 private:
     void fixedStep();
     bool runs(const Script& s) const;
@@ -97,6 +101,7 @@ private:
     long frames_ = 0;
     std::optional<int> pendingScene_;
     bool quitRequested_ = false;
+    int quality_ = 0;
     std::unique_ptr<Scene> scene_;
 };
 

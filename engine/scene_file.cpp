@@ -226,14 +226,15 @@ private:
             o.addCamera(cam);
         }
         if (const toml::table* c = subTable(t, "clip", owner)) {
-            checkKeys(*c, {"length", "loop"}, owner + "'s clip");
+            checkKeys(*c, {"length", "loop", "autoplay"}, owner + "'s clip");
             auto len = number(*c, "length", owner + "'s clip");
             if (!len)
                 problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
             else if (*len < 0)
                 problem(c->source(), owner + "'s clip: \"length\" must not be negative");
             o.addClip(fromSeconds(len.value_or(0)),
-                      boolean(*c, "loop", owner + "'s clip").value_or(false));
+                      boolean(*c, "loop", owner + "'s clip").value_or(false),
+                      boolean(*c, "autoplay", owner + "'s clip").value_or(false));
         }
         if (const toml::table* c = subTable(t, "animator", owner)) {
             checkKeys(*c, {"bools", "triggers"}, owner + "'s animator");

@@ -9,7 +9,8 @@
 //   position = [0.0, 1.6, 0.0]        # metres; y is up
 //   yaw = 90                          # degrees about the vertical axis; 0 faces +z
 //   camera = { depth = 1 }
-//   clip = { length = 0.45, loop = false }        # seconds
+//   clip = { length = 0.45, loop = false, autoplay = false }  # seconds; autoplay: starts when
+//                                                            # the scene loads, if shown
 //   animator = { bools = ["isWalk"], triggers = ["isJump"] }
 //   label = { text = "" }
 //   input = { text = "" }

@@ -2,7 +2,11 @@
 
 #include "engine/input.h"
 #include "engine/runtime.h"
+#include "menu/scMenu.h"
+#include "player/place_triggers.h"
+#include "player/scBag.h"
 #include "player/scFrontTest.h"
+#include "state/scSave.h"
 
 namespace village {
 
@@ -10,23 +14,98 @@ void scPlayer::describe(Describe& d) {
     d.controller("_fps", _fps);
     d.ownAnimator("Anim", Anim);
     d.animator("laderAnim", laderAnim);
+    d.animator("animDorM", animDorM);
+    d.animator("animDorS", animDorS);
+    d.animator("animDorH", animDorH);
+    d.animator("animDorG", animDorG);
+    d.animator("secAnim", secAnim);
+    d.object("fps", fps);
     d.link("ft", ft);
     d.object("cantDoo", cantDoo);
+    d.object("pointLadertop", pointLadertop);
+    d.object("pointLaderdn", pointLaderdn);
+    d.value("pirTalk", pirTalk);
+    d.value("babaTalk", babaTalk);
+    d.value("farmanTalk", farmanTalk);
+    d.value("halvaTalk", halvaTalk);
+    d.value("hasanTalk", hasanTalk);
     d.value("Language", Language);
-    d.camera("camTalk", camTalk);
-    d.camera("camNear", camNear);
-    d.camera("camMain", camMain);
-    d.camera("camPir", camPir);
-    d.camera("camBaba", camBaba);
-    d.camera("camFarman", camFarman);
-    d.camera("camHalva", camHalva);
-    d.camera("camHasan", camHasan);
-    d.camera("camSayad", camSayad);
-    d.camera("camFace", camFace);
-    d.camera("camLader", camLader);
-    d.clip("auStep", auStep);
-    d.clip("auRun", auRun);
-    d.clip("auJump", auJump);
+    for (auto [name, slot] : {std::pair{"naame", &naame},
+                              {"kalon1", &kalon1},
+                              {"kalon2", &kalon2},
+                              {"achar", &achar},
+                              {"falake", &falake},
+                              {"bluk", &bluk},
+                              {"jak", &jak},
+                              {"battery", &battery},
+                              {"light1", &light1},
+                              {"light2", &light2},
+                              {"light3", &light3},
+                              {"value1", &value1},
+                              {"value2", &value2}})
+        d.object(name, *slot);
+    d.value("secValue1", secValue1);
+    d.value("secValue2", secValue2);
+    for (auto [name, slot] : {std::pair{"once1", &once1},
+                              {"once2", &once2},
+                              {"once3", &once3},
+                              {"once4", &once4},
+                              {"once5", &once5},
+                              {"once6", &once6},
+                              {"once7", &once7},
+                              {"once8", &once8}})
+        d.value(name, *slot, Access::Private);
+    for (auto [name, slot] : {std::pair{"dorOnce1", &dorOnce1},
+                              {"dorOnce2", &dorOnce2},
+                              {"dorOnce3", &dorOnce3},
+                              {"dorOnce4", &dorOnce4}})
+        d.value(name, *slot, Access::Private);
+    d.link("_scBag", _scBag);
+    d.link("_scMenu", _scMenu);
+    d.link("_scSave", _scSave);
+    d.link("_scUpfalake", _scUpfalake);
+    d.link("_scTrigNameTake", _scTrigNameTake);
+    d.link("_scTrigJak", _scTrigJak);
+    d.link("_scTrigSec", _scTrigSec);
+    d.link("_scTrigMap", _scTrigMap);
+    d.object("jam", jam);
+    for (auto [name, slot] : {std::pair{"camTalk", &camTalk},
+                              {"camNear", &camNear},
+                              {"camMain", &camMain},
+                              {"camPir", &camPir},
+                              {"camBaba", &camBaba},
+                              {"camFarman", &camFarman},
+                              {"camHalva", &camHalva},
+                              {"camHasan", &camHasan},
+                              {"camSayad", &camSayad},
+                              {"camFace", &camFace},
+                              {"camLader", &camLader},
+                              {"camMap", &camMap},
+                              {"camSec", &camSec}})
+        d.camera(name, *slot);
+    for (auto [name, slot] : {std::pair{"auStep", &auStep},
+                              {"auRun", &auRun},
+                              {"auJump", &auJump},
+                              {"auLaterTaek", &auLaterTaek},
+                              {"auLader", &auLader},
+                              {"auTaek", &auTaek},
+                              {"auBattery", &auBattery},
+                              {"auElectric", &auElectric},
+                              {"auFalake", &auFalake},
+                              {"auDor", &auDor},
+                              {"auDorMetal", &auDorMetal},
+                              {"auDorLock", &auDorLock},
+                              {"auValue", &auValue},
+                              {"aukhish", &aukhish},
+                              {"auT24", &auT24},
+                              {"auT25", &auT25},
+                              {"auT26", &auT26},
+                              {"auT27", &auT27},
+                              {"auaT24", &auaT24},
+                              {"auaT25", &auaT25},
+                              {"auaT26", &auaT26},
+                              {"auaT27", &auaT27}})
+        d.clip(name, *slot);
 
     d.op<&scPlayer::startWait>("startWait");
     d.op<&scPlayer::stopWait>("stopWait");
@@ -38,6 +117,11 @@ void scPlayer::describe(Describe& d) {
     d.op<&scPlayer::demoPirDance>("demoPirDance");
     d.op<&scPlayer::endDemo>("endDemo");
     d.op<&scPlayer::stopAllLK>("stopAllLK");
+}
+
+void scPlayer::say(Clip* first, Clip* second) {
+    if (Language == 1) first->play();
+    if (Language == 2) second->play();
 }
 
 void scPlayer::onStart() {

@@ -10,6 +10,14 @@
 namespace village {
 
 class scFrontTest;
+class scBag;
+class scMenu;
+class scSave;
+class scUpfalake;
+class scTrigNameTake;
+class scTrigJak;
+class scTrigSec;
+class scTrigMap;
 
 class scPlayer final : public Script {
 public:
@@ -21,10 +29,55 @@ public:
     FirstPersonController* _fps = nullptr;
     Animator* Anim = nullptr; // private: the animator of the player's own object
     Animator* laderAnim = nullptr;
+    // Doors and the secret
+    Animator* animDorM = nullptr;
+    Animator* animDorS = nullptr;
+    Animator* animDorH = nullptr;
+    Animator* animDorG = nullptr;
+    Animator* secAnim = nullptr;
+    Object* fps = nullptr; // the player object the ladder moves
     scFrontTest* ft = nullptr;
     Object* cantDoo = nullptr;
+    Object* pointLadertop = nullptr;
+    Object* pointLaderdn = nullptr;
+    // Story counters
+    std::int32_t pirTalk = 0;
+    std::int32_t babaTalk = 0;
+    std::int32_t farmanTalk = 0;
+    std::int32_t halvaTalk = 0;
+    std::int32_t hasanTalk = 0;
     // Voice language: 1 the first voice set, 2 the second
     std::int32_t Language = 1;
+    // Items lying in the world, the lamps, the secret valves and the one-time guards
+    Object* naame = nullptr;
+    Object* kalon1 = nullptr;
+    Object* kalon2 = nullptr;
+    Object* achar = nullptr;
+    Object* falake = nullptr;
+    Object* bluk = nullptr;
+    Object* jak = nullptr;
+    Object* battery = nullptr;
+    Object* light1 = nullptr;
+    Object* light2 = nullptr;
+    Object* light3 = nullptr;
+    Object* value1 = nullptr;
+    Object* value2 = nullptr;
+    bool secValue1 = false;
+    bool secValue2 = false;
+    bool once1 = true, once2 = true, once3 = true, once4 = true;         // private
+    bool once5 = true, once6 = true, once7 = true, once8 = true;         // private
+    std::int32_t dorOnce1 = 0, dorOnce2 = 0, dorOnce3 = 0, dorOnce4 = 0; // private
+    // The scripts the dispatcher works with
+    scBag* _scBag = nullptr;
+    scMenu* _scMenu = nullptr;
+    scSave* _scSave = nullptr;
+    scUpfalake* _scUpfalake = nullptr;
+    scTrigNameTake* _scTrigNameTake = nullptr;
+    scTrigJak* _scTrigJak = nullptr;
+    scTrigSec* _scTrigSec = nullptr;
+    scTrigMap* _scTrigMap = nullptr;
+    // The golden cup
+    Object* jam = nullptr;
     // Cameras
     Object* camTalk = nullptr;
     Object* camNear = nullptr;
@@ -37,10 +90,33 @@ public:
     Object* camSayad = nullptr;
     Object* camFace = nullptr;
     Object* camLader = nullptr;
+    Object* camMap = nullptr;
+    Object* camSec = nullptr;
     // Footstep, run and jump sounds
     Clip* auStep = nullptr;
     Clip* auRun = nullptr;
     Clip* auJump = nullptr;
+    // Effects
+    Clip* auLaterTaek = nullptr;
+    Clip* auLader = nullptr;
+    Clip* auTaek = nullptr;
+    Clip* auBattery = nullptr;
+    Clip* auElectric = nullptr;
+    Clip* auFalake = nullptr;
+    Clip* auDor = nullptr;
+    Clip* auDorMetal = nullptr;
+    Clip* auDorLock = nullptr;
+    Clip* auValue = nullptr;
+    Clip* aukhish = nullptr;
+    // Voice lines of the repair, first and second voice set
+    Clip* auT24 = nullptr;
+    Clip* auT25 = nullptr;
+    Clip* auT26 = nullptr;
+    Clip* auT27 = nullptr;
+    Clip* auaT24 = nullptr;
+    Clip* auaT25 = nullptr;
+    Clip* auaT26 = nullptr;
+    Clip* auaT27 = nullptr;
 
     void onStart() override;
     void onUpdate() override;
@@ -67,8 +143,13 @@ public:
     void camHasanActive();
     void camSayadActive();
 
-    // The talk key's dispatcher.
+    // The talk key's dispatcher and its two sequences.
     void talk();
+    Sequence viewMap();
+    Sequence camSecTimer();
+
+    // A voice line: the first-set clip when Language is 1, the second-set clip when it is 2.
+    void say(Clip* first, Clip* second);
 
     // Started by the dance trigger and the end gate; the cinematics fill them in.
     Sequence demoPirDance();
@@ -78,6 +159,8 @@ public:
 
 private:
     void closeUps(Object* speaker);
+    void openBag();
+    void secretCheck();
     void traceStub(std::string_view op);
 };
 

@@ -1,0 +1,197 @@
+// The talk key's dispatcher: every rule whose code and story condition hold runs, in order,
+// each seeing what the rules before it changed.
+
+#include "engine/runtime.h"
+#include "menu/scMenu.h"
+#include "player/place_triggers.h"
+#include "player/scBag.h"
+#include "player/scFrontTest.h"
+#include "player/scPlayer.h"
+#include "state/scSave.h"
+
+namespace village {
+
+void scPlayer::openBag() {
+    _scMenu->btnOpenBag();
+}
+
+void scPlayer::talk() {
+    scBag& bag = *_scBag;
+    scSave& save = *_scSave;
+    const auto front = [this] { return ft->trigNumber; };
+
+    // 14: the letter
+    if (_scTrigNameTake->trigNumber == 11 && once1) {
+        takeAnim();
+        auLaterTaek->play();
+        naame->hide();
+        bag.takeNaame = 1;
+        save.SVname = 1;
+        _scTrigNameTake->trigNumber = 0;
+        once1 = false;
+    }
+    // 15: the empty fuel can
+    if (front() == 12 && hasanTalk == 1 && once2) {
+        takeAnim();
+        auTaek->play();
+        kalon1->hide();
+        bag.takeKalonmpty = 1;
+        save.SVkalonmpty = 1;
+        once2 = false;
+    }
+    // 16
+    if (front() == 13) openBag();
+    // 17: the wrench
+    if (front() == 14 && hasanTalk == 1 && once3) {
+        dntakeAnim();
+        auTaek->play();
+        achar->hide();
+        bag.takeAchar = 1;
+        save.SVachar = 1;
+        once3 = false;
+    }
+    // 18: the valve wheel
+    if (front() == 15 && hasanTalk == 1 && once4) {
+        takeAnim();
+        falake->hide();
+        auFalake->play();
+        bag.takeFalake = 1;
+        save.SVfalake = 1;
+        once4 = false;
+    }
+    // 19
+    if (_scUpfalake->trigNumber == 16) openBag();
+    // 20: the full fuel can
+    if (front() == 17 && bag.existFullKalon == 1 && once5) {
+        takeAnim();
+        auTaek->play();
+        kalon2->hide();
+        bag.takeKalonfull = 1;
+        save.SVkalonfull = 1;
+        once5 = false;
+    }
+    // 21
+    if (front() == 18 && !bag.carHasGos) openBag();
+    // 22, 23: the ladder; the lock has begun before the player is moved
+    if (front() == 19) {
+        animladerUp();
+        auLader->play();
+        fps->setPosition(pointLadertop->position());
+    }
+    if (front() == 20) {
+        animladerDn();
+        auLader->play();
+        fps->setPosition(pointLaderdn->position());
+    }
+    // 24: the block
+    if (front() == 22 && hasanTalk == 1 && once6) {
+        dntakeAnim();
+        auTaek->play();
+        bluk->hide();
+        bag.takeBluk = 1;
+        save.SVbluk = 1;
+        once6 = false;
+    }
+    // 25, 26
+    if (front() == 23 && bag.existBluk == 0) openBag();
+    if (front() == 24 && bag.existTirGary == 0) openBag();
+    // 27: the jack
+    if (front() == 21 && hasanTalk == 1 && once7) {
+        dntakeAnim();
+        jak->hide();
+        auTaek->play();
+        bag.takeJak = 1;
+        save.SVjak = 1;
+        once7 = false;
+    }
+    // 28, 29
+    if (_scTrigJak->trigNumber == 25) openBag();
+    if (front() == 26 && hasanTalk == 1 && !bag.carHasTire) openBag();
+    // 30: the battery, only while the saved story has not taken it
+    if (front() == 27 && hasanTalk == 1 && save.SVbattery == 0 && once8) {
+        takeAnim();
+        battery->hide();
+        light1->hide();
+        light2->hide();
+        light3->hide();
+        auBattery->play();
+        say(auT24, auaT24);
+        auElectric->stop();
+        bag.takeBattery = 1;
+        save.SVbattery = 1;
+        once8 = false;
+    }
+    // 31, 32
+    if (front() == 28 && !bag.carHasBattery) openBag();
+    if (_scTrigMap->trigNumber == 30) start(viewMap());
+    // 34 to 39: the doors; door S opens once a story has been finished
+    if (front() == 32 && dorOnce1 == 0) {
+        animDorM->fire("isDorM");
+        auDor->play();
+        dorOnce1 = 1;
+    }
+    if (front() == 33 && dorOnce2 == 0) {
+        if (_scMenu->endNumber >= 1) {
+            animDorS->fire("isDor");
+            auDor->play();
+            dorOnce2 = 1;
+        }
+        if (_scMenu->endNumber == 0) auDorLock->play();
+    }
+    if (front() == 34 && dorOnce3 == 0) {
+        animDorH->fire("isDor");
+        auDor->play();
+        dorOnce3 = 1;
+    }
+    if (front() == 35) auDorLock->play();
+    if (front() == 36 && dorOnce4 == 0) {
+        animDorG->fire("isDor");
+        auDorMetal->play();
+        dorOnce4 = 1;
+    }
+    if (front() == 37) auDorLock->play();
+    // 40, 41: the secret valves, no guard
+    if (front() == 38) {
+        takeAnim();
+        auValue->play();
+        secValue1 = true;
+        value1->hide();
+        secretCheck();
+    }
+    if (front() == 39) {
+        takeAnim();
+        auValue->play();
+        secValue2 = true;
+        value2->hide();
+        secretCheck();
+    }
+    // 42
+    if (_scTrigSec->trigNumber == 40) {
+        camSec->show();
+        start(camSecTimer());
+    }
+}
+
+void scPlayer::secretCheck() {
+    if (!secValue1 || !secValue2) return;
+    secAnim->fire("goup");
+    aukhish->play();
+    if (_scMenu->secFind == 0) _scMenu->score += 250;
+    _scMenu->secFind = 1;
+    _scSave->saveReward();
+}
+
+Sequence scPlayer::viewMap() {
+    startWait();
+    camMap->show();
+    co_await seconds(4);
+    camMap->hide();
+    stopWait();
+}
+
+Sequence scPlayer::camSecTimer() {
+    co_await seconds(4);
+    camSec->hide();
+}
+
+} // namespace village
