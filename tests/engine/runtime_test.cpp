@@ -58,8 +58,8 @@ protected:
     }
     Log takeLog() { return std::exchange(log, {}); }
 
+    Log log; // outlives the harness: sequences note their end when the scene goes
     Harness h;
-    Log log;
     RecA* a = nullptr;
     RecB* b = nullptr;
     RecC* c = nullptr;
@@ -143,6 +143,7 @@ TEST_F(FrameOrder, DISABLED_ZeroWaitStartedInUpdateResumesNextFrame) {
 
 // The fixed step must turn volume overlaps into contacts, delivered before onStart / onUpdate.
 TEST(FrameOrderContacts, DISABLED_FrontVolumeWalkingIntoATriggerIsDeliveredInTheFixedStep) {
+    Log log;
     Harness h;
     h.registry.add<RecA>();
     ASSERT_TRUE(h.load(R"(
@@ -161,7 +162,6 @@ volume = { shape = "box", size = [1, 3, 1] }
 class = "recA"
 object = "door"
 )"));
-    Log log;
     h.scene().script<RecA>()->log = &log;
     h.rt().input().setAxis(Axis::Vertical, 1);
     h.frames(40); // 4 m/s for 0.8 s: the front volume reaches the door well before the end
@@ -206,8 +206,8 @@ protected:
         log.clear();
     }
 
+    Log log; // outlives the harness: sequences note their end when the scene goes
     Harness h;
-    Log log;
 };
 
 TEST_F(SceneLoad, RequestedSceneReplacesTheOldOneAtTheEndOfTheFrame) {

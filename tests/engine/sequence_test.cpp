@@ -324,11 +324,11 @@ object = "b"
 )";
 
 TEST(SequenceOfScript, DestroyingItsObjectEndsTheScriptsSequences) {
+    Log log;
     Harness h;
     h.registry.add<RecA>();
     h.registry.add<RecB>();
     ASSERT_TRUE(h.load(kTwoScripts));
-    Log log;
     auto* a = h.scene().script<RecA>();
     auto* b = h.scene().script<RecB>();
     a->log = b->log = &log;
@@ -345,11 +345,11 @@ TEST(SequenceOfScript, DestroyingItsObjectEndsTheScriptsSequences) {
 }
 
 TEST(SequenceOfScript, GoneObjectsScriptStopsAndItsWaitingSequenceNeverResumes) {
+    Log log;
     Harness h;
     h.registry.add<RecA>();
     h.registry.add<RecB>();
     ASSERT_TRUE(h.load(kTwoScripts));
-    Log log;
     auto* a = h.scene().script<RecA>();
     a->log = &log;
     a->atStart = [](Recorder& r) { r.start(r.waitThenNote("s", 0.02)); };
@@ -362,11 +362,11 @@ TEST(SequenceOfScript, GoneObjectsScriptStopsAndItsWaitingSequenceNeverResumes) 
 }
 
 TEST(SequenceOfScript, DestroyingItsOwnObjectFromItsStepFinishesTheStep) {
+    Log log;
     Harness h;
     h.registry.add<RecA>();
     h.registry.add<RecB>();
     ASSERT_TRUE(h.load(kTwoScripts));
-    Log log;
     auto* a = h.scene().script<RecA>();
     a->log = &log;
     a->start(a->destroyOwnObject());
