@@ -1,15 +1,14 @@
 #pragma once
-// The first-person controller: the component that moves the player's body.
+// The first-person controller: the component that moves the player's body, on the physics.
 //
 // Per frame it turns the view (MouseX, MouseY scaled by the look sensitivities) and notes a
-// press of the jump key. Per fixed step it walks or runs from the axes ("Vertical" forwards,
-// "Horizontal" sideways; left Shift runs), applies a noted jump when grounded and falls under
-// gravity. While stopMove is set its fixed step returns at once: no ground check, no movement
-// input, no movement, no jump. The per-frame look is not affected.
-//
-// This one moves kinematically over level ground; the physics body keeps the same interface.
+// press of the jump key. Per fixed step it hands the axes ("Vertical" forwards, "Horizontal"
+// sideways; left Shift runs) to the physics motor, which walks, runs, jumps when grounded and
+// falls under gravity. While stopMove is set the motor's fixed step returns at once: no ground
+// check, no movement input, no movement, no jump. The per-frame look is not affected.
 
 #include "engine/math.h"
+#include "engine/physics/physics_world.h"
 #include "engine/time.h"
 
 namespace village {
@@ -22,17 +21,18 @@ struct ControllerSettings {
     double runSpeed = 8.0;      // m/s
     double jumpSpeed = 5.0;     // m/s upwards at take-off
     double gravity = 9.81;      // m/s²
-    double groundHeight = 0.0;  // m, the level ground
     float xSensitivity = 2.0f;  // horizontal look, degrees per unit of MouseX
     float ySensitivity = 2.0f;  // vertical look, degrees per unit of MouseY
     double frontDistance = 0.8; // m, front trigger volume ahead of the body
     double frontHeight = 1.2;   // m, front trigger volume above the feet
+    double radius = 0.3;        // m, the body's capsule
+    double height = 1.8;        // m
 };
 
 class FirstPersonController {
 public:
-    FirstPersonController(Object& body, ControllerSettings settings)
-        : body_(body), settings_(settings) {}
+    // Puts the player's body into the world, its feet where the object stands.
+    FirstPersonController(Object& body, const ControllerSettings& settings, PhysicsWorld& world);
 
     // The movement lock.
     bool stopMove = false;
@@ -41,32 +41,36 @@ public:
     float ySensitivity() const { return ySens_; }
     void setSensitivity(float x, float y) { xSens_ = x, ySens_ = y; }
 
-    bool jumping() const { return jumping_; } // set when a jump is applied, cleared on landing
-    bool grounded() const { return grounded_; }
+    bool jumping() const { return motor_.jumping(); } // set at a jump, cleared on landing
+    bool grounded() const { return motor_.grounded(); }
     double pitch() const { return pitch_; }
 
     void frameStep(const Input& in);
-    void fixedStep(const Input& in, Time dt);
+    // Before the physics step: inputs to the motor, the front volume to its place.
+    void beforeStep(const Input& in);
+    // After it: the objects follow their bodies.
+    void afterStep();
 
     // Puts the body there at once; nothing of the old motion is kept.
-    void teleport(Vec3 position);
+    void teleport(Vec3 feet, double yaw);
 
     Object& body() const { return body_; }
+    BodyId bodyId() const { return motor_.body(); }
     Object* frontVolume() const { return front_; }
-    void setFrontVolume(Object* v) { front_ = v; }
-    Vec3 frontPoint() const; // where the front volume is carried
+    void setFrontVolume(Object& v, BodyId id);
+    Vec3 frontPoint() const { return motor_.frontPoint(settings_.frontDistance); }
+    const ControllerSettings& settings() const { return settings_; }
 
 private:
     Object& body_;
     ControllerSettings settings_;
+    PhysicsWorld& world_;
+    FirstPersonMotor& motor_;
     Object* front_ = nullptr;
+    BodyId frontId_ = kNoBody;
     float xSens_ = settings_.xSensitivity;
     float ySens_ = settings_.ySensitivity;
     double pitch_ = 0;
-    double verticalSpeed_ = 0;
-    bool jumpNoted_ = false;
-    bool jumping_ = false;
-    bool grounded_ = true;
 };
 
 } // namespace village

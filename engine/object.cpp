@@ -32,12 +32,14 @@ bool Object::activeInHierarchy() const {
 void Object::setActive(bool on) {
     if (gone_ || active_ == on) return;
     active_ = on;
+    scene_->bodiesChanged();
     traceOf(*this).line(on ? "show" : "hide", name_);
 }
 
 void Object::destroy() {
     if (gone_) return;
     gone_ = true;
+    scene_->bodiesChanged();
     traceOf(*this).line("destroy", name_);
     for (Script* s : scripts_) scene_->scheduler().cancelOwnedBy(s);
 }
@@ -45,7 +47,10 @@ void Object::destroy() {
 void Object::setPosition(Vec3 p) {
     if (gone_) return;
     position_ = p;
-    if (controller_) controller_->teleport(p);
+    if (controller_)
+        controller_->teleport(p, yaw_);
+    else if (body_)
+        scene_->physics().setTransform(body_, p, yaw_);
     traceOf(*this).line("move", name_, p.x, p.y, p.z);
 }
 

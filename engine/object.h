@@ -13,6 +13,7 @@
 // to it stay valid, read it as missing, and every operation on it does nothing.
 
 #include "engine/math.h"
+#include "engine/physics/physics_world.h"
 #include "engine/time.h"
 
 #include <cstdint>
@@ -121,10 +122,8 @@ struct Button {
     std::string binding; // "scMenu.btnSave", for the trace and for messages
 };
 
-enum class Shape : std::uint8_t { Box, Sphere, Capsule, Cylinder };
-
 struct Volume {
-    Shape shape = Shape::Box;
+    ShapeKind shape = ShapeKind::Box;
     Vec3 size{1, 1, 1};  // full extents in metres: box x/y/z; sphere x = diameter; capsule and
                          // cylinder x = diameter, y = height
     bool trigger = true; // a trigger volume lets bodies pass; otherwise a solid collider
@@ -169,6 +168,7 @@ public:
     Button* button() { return button_ ? &*button_ : nullptr; }
     Volume* volume() { return volume_ ? &*volume_ : nullptr; }
     FirstPersonController* controller() { return controller_.get(); }
+    std::uint32_t body() const { return body_; } // its physics body, 0 when it has none
     const std::vector<Script*>& scripts() const { return scripts_; }
 
     // Reflection probes that the graphics presets add and remove.
@@ -192,6 +192,7 @@ public:
     void attach(Script& s) { scripts_.push_back(&s); }
     void setInitiallyActive(bool on) { active_ = on; }
     void setInitialProbes(int n) { probes_ = n; }
+    void setBody(std::uint32_t id) { body_ = id; }
 
 private:
     Scene* scene_;
@@ -203,6 +204,7 @@ private:
     Vec3 position_{};
     double yaw_ = 0;
     int probes_ = 0;
+    std::uint32_t body_ = 0;
     std::optional<Camera> camera_;
     std::unique_ptr<Clip> clip_;
     std::unique_ptr<Animator> animator_;

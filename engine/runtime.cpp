@@ -74,8 +74,22 @@ void Runtime::frame() {
 
 void Runtime::fixedStep() {
     Scene& sc = *scene_;
-    if (FirstPersonController* c = sc.player(); c && !c->body().gone())
-        c->fixedStep(input_, config_.fixedStep);
+    sc.syncBodies();
+    FirstPersonController* c = sc.player();
+    if (c) c->beforeStep(input_);
+    PhysicsWorld& world = sc.physics();
+    world.step();
+    if (c) c->afterStep();
+    // Handlers may hide, destroy or move things; the events stay as the step left them.
+    for (const OverlapEvent& e : world.events()) {
+        Object* volume = sc.objectOfBody(e.volume);
+        Object* other = sc.objectOfBody(e.other);
+        if (!volume || !other) continue; // the ground
+        if (e.entered)
+            contactEnter(*volume, *other);
+        else
+            contactExit(*volume, *other);
+    }
 }
 
 void Runtime::quit() {
@@ -84,6 +98,7 @@ void Runtime::quit() {
 }
 
 void Runtime::contactEnter(Object& volume, Object& other) {
+    trace_.line("enter", volume.name(), other.name());
     for (Script* s : volume.scripts())
         if (!volume.gone()) s->onTriggerEnter(other);
     for (Script* s : other.scripts())
@@ -91,6 +106,7 @@ void Runtime::contactEnter(Object& volume, Object& other) {
 }
 
 void Runtime::contactExit(Object& volume, Object& other) {
+    trace_.line("exit", volume.name(), other.name());
     for (Script* s : volume.scripts())
         if (!volume.gone()) s->onTriggerExit(other);
     for (Script* s : other.scripts())

@@ -5,8 +5,8 @@
 // Frame order, one thread:
 //   1. advance the clock                     5. onUpdate of every started script
 //   2. sample input                          6. resume the sequences that are due
-//   3. fixed steps: controller, then the     7. end of frame: commit the preference store,
-//      trigger contacts of the step             flush the trace, load a requested scene
+//   3. fixed steps: controller, physics,     7. end of frame: commit the preference store,
+//      then the step's trigger contacts         load a requested scene, flush the trace
 //   4. onStart of scripts not yet started
 // Only scripts whose object is there and shown take part in 4 and 5.
 

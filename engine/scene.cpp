@@ -27,6 +27,23 @@ Object* Scene::screenCamera() {
     return best;
 }
 
+void Scene::addBody(Object& o, BodyId id) {
+    if (bodies_.size() <= id) bodies_.resize(id + 1, nullptr);
+    bodies_[id] = &o;
+    o.setBody(id);
+}
+
+void Scene::syncBodies() {
+    if (!bodiesDirty_) return;
+    bodiesDirty_ = false;
+    for (BodyId id = 1; id < bodies_.size(); ++id) {
+        const Object* o = bodies_[id];
+        if (!o) continue;
+        const bool on = !o->gone() && o->activeInHierarchy();
+        if (physics_.enabled(id) != on) physics_.setEnabled(id, on);
+    }
+}
+
 Object& Scene::add(std::string name) {
     Object& o = objects_.emplace_back(*this, static_cast<ObjectId>(objects_.size() + 1), name);
     byName_.emplace(std::move(name), &o);

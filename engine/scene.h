@@ -3,6 +3,7 @@
 // Loading another scene ends every sequence of this one and replaces it whole.
 
 #include "engine/object.h"
+#include "engine/physics/physics_world.h"
 #include "engine/script.h"
 #include "engine/sequence.h"
 
@@ -39,10 +40,18 @@ public:
     Object* screenCamera();
     FirstPersonController* player() { return player_; }
 
+    // The physics of the scene: every volume and collider is a body of it. A hidden or
+    // destroyed object's body is switched off before the next step.
+    PhysicsWorld& physics() { return physics_; }
+    Object* objectOfBody(BodyId id) { return id < bodies_.size() ? bodies_[id] : nullptr; }
+    void bodiesChanged() { bodiesDirty_ = true; }
+    void syncBodies(); // only when something was shown, hidden or destroyed
+
     // Building; the loader calls these.
     Object& add(std::string name);
     Script& addScript(std::unique_ptr<Script> s, Object& on);
     void setPlayer(FirstPersonController* c) { player_ = c; }
+    void addBody(Object& o, BodyId id);
 
 private:
     Runtime& rt_;
@@ -52,6 +61,9 @@ private:
     std::vector<std::unique_ptr<Script>> scripts_;
     std::map<std::string, Script*, std::less<>> byClass_;
     FirstPersonController* player_ = nullptr;
+    PhysicsWorld physics_;
+    std::vector<Object*> bodies_; // by body id
+    bool bodiesDirty_ = false;
     Scheduler scheduler_; // last: its sequences end before the scripts they use go
 };
 

@@ -13,12 +13,19 @@ namespace {
 
 using Keys = std::initializer_list<std::string_view>;
 
-std::optional<Shape> shapeByName(std::string_view s) {
-    if (s == "box") return Shape::Box;
-    if (s == "sphere") return Shape::Sphere;
-    if (s == "capsule") return Shape::Capsule;
-    if (s == "cylinder") return Shape::Cylinder;
-    return std::nullopt;
+// The physics shape of a volume or collider; sizes are full extents.
+ShapeDesc shapeOf(const Volume& v) {
+    switch (v.shape) {
+    case ShapeKind::Box:
+        return ShapeDesc::box(v.size * 0.5);
+    case ShapeKind::Sphere:
+        return ShapeDesc::sphere(v.size.x / 2);
+    case ShapeKind::Capsule:
+        return ShapeDesc::capsule(v.size.x / 2, v.size.y);
+    case ShapeKind::Cylinder:
+        return ShapeDesc::cylinder(v.size.x / 2, v.size.y);
+    }
+    return ShapeDesc::box(v.size * 0.5);
 }
 
 class Loader {
@@ -45,6 +52,10 @@ public:
         for (auto& [o, t] : built) // after the volumes: it names its front volume
             if (const toml::table* c = subTable(*t, "controller", "object \"" + o->name() + "\""))
                 buildController(*o, *c);
+        scene_.physics().addGround(0);
+        for (auto& [o, t] : built) buildBody(*o, *t);
+        scene_.bodiesChanged(); // objects that start hidden start without their bodies
+        scene_.syncBodies();
         std::vector<std::pair<Script*, const toml::table*>> placed;
         if (scripts)
             for (const toml::node& n : *scripts)
@@ -266,7 +277,7 @@ private:
         v.trigger = trigger;
         auto shape = text(c, "shape", owner, true);
         if (shape) {
-            if (auto s = shapeByName(*shape))
+            if (auto s = shapeKindFromName(*shape))
                 v.shape = *s;
             else
                 problem(c.get("shape")->source(), owner + ": unknown shape \"" + *shape +
@@ -293,8 +304,16 @@ private:
             return;
         }
         ControllerSettings s;
+        bool ok = true;
         auto set = [&](std::string_view key, double& field) {
-            if (auto v = number(c, key, owner)) field = *v;
+            if (auto v = number(c, key, owner)) {
+                if (*v < 0) {
+                    problem(c.get(key)->source(),
+                            owner + ": \"" + std::string(key) + "\" must not be negative");
+                    ok = false;
+                }
+                field = *v;
+            }
         };
         set("walk_speed", s.walkSpeed);
         set("run_speed", s.runSpeed);
@@ -304,23 +323,60 @@ private:
         set("front_height", s.frontHeight);
         if (auto v = number(c, "x_sensitivity", owner)) s.xSensitivity = static_cast<float>(*v);
         if (auto v = number(c, "y_sensitivity", owner)) s.ySensitivity = static_cast<float>(*v);
-        s.groundHeight = o.position().y;
-        auto ctl = std::make_unique<FirstPersonController>(o, s);
+        // The body is the object's collider, a capsule, or a standing person's one by default.
+        if (const Volume* body = o.volume()) {
+            if (body->trigger || body->shape != ShapeKind::Capsule) {
+                problem(c.source(), owner + ": the player's body must be a capsule collider");
+                ok = false;
+            }
+            s.radius = body->size.x / 2;
+            s.height = body->size.y;
+            if (s.height < 2 * s.radius) {
+                problem(c.source(),
+                        owner + ": the body's capsule must be at least as tall as it is wide");
+                ok = false;
+            }
+        }
+        Object* front = nullptr;
         if (auto f = text(c, "front", owner, false)) {
-            Object* front = scene_.find(*f);
-            if (!front)
+            front = scene_.find(*f);
+            if (!front) {
                 problem(c.get("front")->source(),
                         owner + ": no object named \"" + *f + "\" for the front volume");
-            else if (!front->volume())
+            } else if (!front->volume() || !front->volume()->trigger) {
                 problem(c.get("front")->source(),
                         owner + ": the front object \"" + *f + "\" has no volume");
-            else
-                ctl->setFrontVolume(front);
+                front = nullptr;
+            }
+        }
+        if (!ok) return;
+        auto ctl = std::make_unique<FirstPersonController>(o, s, scene_.physics());
+        scene_.addBody(o, ctl->bodyId());
+        if (front && front->volume()->size.x > 0 && front->volume()->size.y > 0 &&
+            front->volume()->size.z > 0) {
+            const BodyId id = scene_.physics().addVolume(
+                shapeOf(*front->volume()), ctl->frontPoint(), o.yaw(), kFrontTriggerOptions);
+            scene_.addBody(*front, id);
+            ctl->setFrontVolume(*front, id);
         }
         scene_.setPlayer(ctl.get());
         o.addController(std::move(ctl));
-        if (o.controller()->frontVolume())
-            o.controller()->frontVolume()->placeAt(o.controller()->frontPoint());
+    }
+
+    void buildBody(Object& o, const toml::table& t) {
+        const Volume* v = o.volume();
+        if (!v || o.body() != 0) return;
+        if (v->size.x <= 0 || v->size.y <= 0 || v->size.z <= 0) return; // reported already
+        const toml::node* where = t.get(v->trigger ? "volume" : "collider");
+        try {
+            const ShapeDesc shape = shapeOf(*v);
+            const BodyId id = v->trigger
+                                  ? scene_.physics().addVolume(shape, o.position(), o.yaw())
+                                  : scene_.physics().addCollider(shape, o.position(), o.yaw());
+            scene_.addBody(o, id);
+        } catch (const std::exception& e) {
+            problem(where->source(), "object \"" + o.name() + "\": " + e.what());
+        }
     }
 
     Script* declareScript(const toml::table& t) {

@@ -250,6 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "[[object]]\nname = \"a\"\nvolume = { shape = \"box\", size = [1, 1, 1] }\n"
                  "collider = { shape = \"box\", size = [1, 1, 1] }\n",
                  {"s.toml:4: object \"a\": an object has a volume or a collider, not both"}},
+        BadScene{"clipWithoutLength",
+                 "[[object]]\nname = \"a\"\nclip = { loop = true }\n",
+                 {"s.toml:3: object \"a\"'s clip: \"length\" (seconds) is missing"}},
+        BadScene{"clipOfNegativeLength",
+                 "[[object]]\nname = \"a\"\nclip = { length = -1 }\n",
+                 {"s.toml:3: object \"a\"'s clip: \"length\" must not be negative"}},
+        BadScene{"animatorNamesNotTexts",
+                 "[[object]]\nname = \"a\"\nanimator = { bools = [\"isWalk\", 3] }\n",
+                 {"s.toml:3: object \"a\"'s animator: \"bools\" must be a list of texts"}},
         BadScene{"controllerFrontMissing",
                  "[[object]]\nname = \"p\"\ncontroller = { front = \"nose\" }\n",
                  {"s.toml:3: object \"p\"'s controller: no object named \"nose\" for the front "
@@ -286,6 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "s.toml:12: scDoor.door is not wired: no object named \"door\" (add the "
                   "object, or name one in the script's wire table)"}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SceneFile, EmptySceneIsGood) {
+    EXPECT_THAT(load(""), IsEmpty());
+    EXPECT_THAT(load("# nothing yet\n"), IsEmpty());
+    EXPECT_TRUE(scene.objects().empty());
+}
 
 TEST_F(SceneFile, SyntaxErrorIsReportedWithItsLine) {
     const auto problems = load("[[object]]\nname = \"a\"\nactive = \n");
@@ -331,12 +346,12 @@ name = "nameField"
 input = { text = "Mia" }
 [[object]]
 name = "front"
-volume = { shape = "capsule", size = [0.5, 1.8, 0.5] }
+volume = { shape = "cylinder", size = [0.5, 1.8, 0.5] }
 [[object]]
 name = "player"
 position = [0, 1, 0]
 controller = { front = "front", walk_speed = 3, run_speed = 6.5 }
-collider = { shape = "cylinder", size = [1, 2, 1] }
+collider = { shape = "capsule", size = [1, 2, 1] }
 [[object]]
 name = "letter"
 [[object]]
@@ -394,11 +409,11 @@ TEST_F(SceneFile, GoodSceneGivesObjectsTheirComponents) {
     EXPECT_EQ(scene.find("title")->label()->text(), "Village");
     EXPECT_EQ(scene.find("nameField")->input()->text(), "Mia");
     const Volume& front = *scene.find("front")->volume();
-    EXPECT_EQ(front.shape, Shape::Capsule);
+    EXPECT_EQ(front.shape, ShapeKind::Cylinder);
     EXPECT_TRUE(front.trigger);
     EXPECT_EQ(front.size, (Vec3{0.5, 1.8, 0.5}));
     const Volume& body = *scene.find("player")->volume();
-    EXPECT_EQ(body.shape, Shape::Cylinder);
+    EXPECT_EQ(body.shape, ShapeKind::Capsule);
     EXPECT_FALSE(body.trigger);
     EXPECT_EQ(scene.find("player")->controller()->frontVolume(), scene.find("front"));
     EXPECT_EQ(scene.find("door")->camera(), nullptr);
