@@ -49,6 +49,7 @@ public:
             for (const toml::node& n : *objects)
                 if (Object* o = declareObject(*n.as_table())) built.emplace_back(o, n.as_table());
         for (auto& [o, t] : built) buildComponents(*o, *t);
+        for (auto& [o, t] : built) breakParentLoop(*o, *t);
         for (auto& [o, t] : built) // after the volumes: it names its front volume
             if (const toml::table* c = subTable(*t, "controller", "object \"" + o->name() + "\""))
                 buildController(*o, *c);
@@ -239,7 +240,7 @@ private:
         if (const toml::table* c = subTable(t, "clip", owner)) {
             checkKeys(*c, {"length", "loop", "autoplay"}, owner + "'s clip");
             auto len = number(*c, "length", owner + "'s clip");
-            if (!len)
+            if (!c->get("length"))
                 problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
             else if (*len < 0)
                 problem(c->source(), owner + "'s clip: \"length\" must not be negative");
@@ -266,6 +267,19 @@ private:
                 problem(c->source(), owner + ": an object has a volume or a collider, not both");
             else
                 buildVolume(o, *c, false);
+        }
+    }
+
+    // A loop of parents would hide the objects from each other for ever; the loader cuts it.
+    void breakParentLoop(Object& o, const toml::table& t) {
+        std::size_t steps = 0;
+        for (const Object* p = o.parent(); p; p = p->parent()) {
+            if (p == &o || ++steps > scene_.objects().size()) {
+                problem(t.get("parent")->source(),
+                        "object \"" + o.name() + "\": its parents form a loop");
+                o.setParent(nullptr);
+                return;
+            }
         }
     }
 
@@ -411,6 +425,7 @@ private:
         void operation(const OperationRef&) override {}
         void field(const FieldRef& f) override {
             if (f.own) {
+                *static_cast<Animator**>(f.slot) = s_.gameObject().animator();
                 if (!s_.gameObject().animator())
                     l_.problem(t_.source(), who(f) + " needs an animator on object \"" +
                                                 s_.gameObject().name() +

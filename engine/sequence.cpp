@@ -7,6 +7,7 @@ namespace village {
 Scheduler::Scheduler() {
     heap_.reserve(64);
     due_.reserve(64);
+    notYet_.reserve(16);
 }
 
 Scheduler::~Scheduler() {
@@ -81,18 +82,23 @@ bool Scheduler::running(SeqHandle h) const {
 }
 
 void Scheduler::wakeAt(std::uint32_t slot, Time at) {
-    heap_.push_back({at, slots_[slot].order, slot, slots_[slot].generation});
+    heap_.push_back({at, slots_[slot].order, slot, slots_[slot].generation, frame_});
     std::push_heap(heap_.begin(), heap_.end(), later);
 }
 
 void Scheduler::resumeDue() {
-    // Take this frame's batch first: a sequence that waits again while the batch runs, even
-    // for 0 seconds, comes back on a later frame.
+    // Take this frame's batch first. A wait always ends on a later frame than it began: one
+    // begun in this frame, even for 0 seconds, comes back on the next.
     due_.clear();
+    notYet_.clear();
     while (!heap_.empty() && heap_.front().at <= now_) {
         std::pop_heap(heap_.begin(), heap_.end(), later);
-        due_.push_back(heap_.back());
+        (heap_.back().frame == frame_ ? notYet_ : due_).push_back(heap_.back());
         heap_.pop_back();
+    }
+    for (const Wake& w : notYet_) {
+        heap_.push_back(w);
+        std::push_heap(heap_.begin(), heap_.end(), later);
     }
     for (const Wake& w : due_)
         if (running({w.slot, w.generation})) resume(w.slot);

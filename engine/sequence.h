@@ -88,8 +88,11 @@ public:
     bool running(SeqHandle h) const;
     std::size_t runningCount() const { return live_; }
 
-    // The frame loop: set the frame's time, then resume what is due.
-    void setNow(Time now) { now_ = now; }
+    // The frame loop: a new frame's time, then resume what is due.
+    void setNow(Time now) {
+        now_ = now;
+        ++frame_;
+    }
     Time now() const { return now_; }
     void resumeDue();
 
@@ -111,6 +114,7 @@ private:
         std::uint64_t order;
         std::uint32_t slot;
         std::uint32_t generation;
+        std::uint64_t frame; // the frame it began waiting in
     };
     static bool later(const Wake& a, const Wake& b) {
         return a.at != b.at ? a.at > b.at : a.order > b.order;
@@ -122,7 +126,9 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<Wake> heap_; // min-heap on (at, order)
     std::vector<Wake> due_;
+    std::vector<Wake> notYet_;
     Time now_ = 0;
+    std::uint64_t frame_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::size_t live_ = 0;
 };

@@ -131,7 +131,7 @@ TEST_F(FrameOrder, FrameEffectsAreTracedAtTheFrameTimeAndTheStoreCommitsAtItsEnd
 }
 
 // A zero wait begun outside the resume phase must not be resumed in the same frame's phase.
-TEST_F(FrameOrder, DISABLED_ZeroWaitStartedInUpdateResumesNextFrame) {
+TEST_F(FrameOrder, ZeroWaitStartedInUpdateResumesNextFrame) {
     a->atUpdate = [](Recorder& r) {
         if (r.rt().frameCount() == 1) r.start(r.waitThenNote("z", 0));
     };
@@ -142,7 +142,7 @@ TEST_F(FrameOrder, DISABLED_ZeroWaitStartedInUpdateResumesNextFrame) {
 }
 
 // The fixed step must turn volume overlaps into contacts, delivered before onStart / onUpdate.
-TEST(FrameOrderContacts, DISABLED_FrontVolumeWalkingIntoATriggerIsDeliveredInTheFixedStep) {
+TEST(FrameOrderContacts, FrontVolumeWalkingIntoATriggerIsDeliveredInTheFixedStep) {
     Log log;
     Harness h;
     h.registry.add<RecA>();

@@ -309,13 +309,13 @@ TEST_F(SceneFile, SyntaxErrorIsReportedWithItsLine) {
 }
 
 // A clip with a text for its length has one problem, not a second "missing" one.
-TEST_F(SceneFile, DISABLED_ClipLengthOfTheWrongTypeIsOneProblem) {
+TEST_F(SceneFile, ClipLengthOfTheWrongTypeIsOneProblem) {
     EXPECT_THAT(load("[[object]]\nname = \"a\"\nclip = { length = \"long\" }\n"),
                 ElementsAre("s.toml:3: object \"a\"'s clip: \"length\" must be a number"));
 }
 
 // Parents that form a loop would make activeInHierarchy walk forever.
-TEST_F(SceneFile, DISABLED_ParentLoopIsReported) {
+TEST_F(SceneFile, ParentLoopIsReported) {
     const auto problems = load("[[object]]\nname = \"a\"\nparent = \"b\"\n"
                                "[[object]]\nname = \"b\"\nparent = \"a\"\n");
     EXPECT_EQ(problems.size(), 1u);
@@ -465,7 +465,7 @@ TEST_F(SceneFile, ScriptLinkToAnObjectWithoutThatScriptIsReported) {
 }
 
 // The animator of the script's own object must reach the field.
-TEST_F(SceneFile, DISABLED_OwnAnimatorFieldIsWired) {
+TEST_F(SceneFile, OwnAnimatorFieldIsWired) {
     ASSERT_THAT(load("[[object]]\nname = \"a\"\nanimator = { bools = [\"isWalk\"] }\n"
                      "[[script]]\nclass = \"scOwn\"\nobject = \"a\"\n"),
                 IsEmpty());
