@@ -14,6 +14,11 @@ void scPlayer::describe(Describe& d) {
     d.controller("_fps", _fps);
     d.ownAnimator("Anim", Anim);
     d.animator("laderAnim", laderAnim);
+    d.animator("pAnim", pAnim);
+    d.animator("bAnim", bAnim);
+    d.animator("fAnim", fAnim);
+    d.animator("hlAnim", hlAnim);
+    d.animator("sAnim", sAnim);
     d.animator("animDorM", animDorM);
     d.animator("animDorS", animDorS);
     d.animator("animDorH", animDorH);
@@ -24,6 +29,7 @@ void scPlayer::describe(Describe& d) {
     d.object("cantDoo", cantDoo);
     d.object("pointLadertop", pointLadertop);
     d.object("pointLaderdn", pointLaderdn);
+    d.object("pointSayadHome", pointSayadHome);
     d.value("pirTalk", pirTalk);
     d.value("babaTalk", babaTalk);
     d.value("farmanTalk", farmanTalk);
@@ -68,6 +74,15 @@ void scPlayer::describe(Describe& d) {
     d.link("_scTrigJak", _scTrigJak);
     d.link("_scTrigSec", _scTrigSec);
     d.link("_scTrigMap", _scTrigMap);
+    for (auto [name, slot] : {std::pair{"hasanSitModel", &hasanSitModel},
+                              {"hasanTalkModel", &hasanTalkModel},
+                              {"houseEndTrig", &houseEndTrig},
+                              {"pirStand", &pirStand},
+                              {"pirSit", &pirSit},
+                              {"demoDanceTrig", &demoDanceTrig},
+                              {"panelSayad", &panelSayad},
+                              {"buttStalking", &buttStalking}})
+        d.object(name, *slot);
     d.object("jam", jam);
     for (auto [name, slot] : {std::pair{"camTalk", &camTalk},
                               {"camNear", &camNear},
@@ -81,11 +96,14 @@ void scPlayer::describe(Describe& d) {
                               {"camFace", &camFace},
                               {"camLader", &camLader},
                               {"camMap", &camMap},
-                              {"camSec", &camSec}})
+                              {"camSec", &camSec},
+                              {"camNaame", &camNaame},
+                              {"camPlayName", &camPlayName}})
         d.camera(name, *slot);
     for (auto [name, slot] : {std::pair{"auStep", &auStep},
                               {"auRun", &auRun},
                               {"auJump", &auJump},
+                              {"auLaterReady", &auLaterReady},
                               {"auLaterTaek", &auLaterTaek},
                               {"auLader", &auLader},
                               {"auTaek", &auTaek},
@@ -106,6 +124,41 @@ void scPlayer::describe(Describe& d) {
                               {"auaT26", &auaT26},
                               {"auaT27", &auaT27}})
         d.clip(name, *slot);
+    // The conversations' voice lines: first set, second set, the hunter's one set.
+    for (auto [name, slot] :
+         {std::pair{"auT2", &auT2}, {"auT3", &auT3},     {"auT4", &auT4},     {"auT5", &auT5},
+          {"auT6", &auT6},          {"auT7", &auT7},     {"auT8", &auT8},     {"auT9", &auT9},
+          {"auT10", &auT10},        {"auT11", &auT11},   {"auT12", &auT12},   {"auT13", &auT13},
+          {"auT14", &auT14},        {"auT15", &auT15},   {"auT16", &auT16},   {"auT17", &auT17},
+          {"auT18", &auT18},        {"auT19", &auT19},   {"auT20", &auT20},   {"auT23", &auT23},
+          {"auP1", &auP1},          {"auP2", &auP2},     {"auP3", &auP3},     {"auB1", &auB1},
+          {"auB2", &auB2},          {"auB3", &auB3},     {"auF1", &auF1},     {"auF2", &auF2},
+          {"auF3", &auF3},          {"auHL1", &auHL1},   {"auHL2", &auHL2},   {"auH1", &auH1},
+          {"auH2", &auH2},          {"auH3", &auH3},     {"auH4", &auH4},     {"auaT2", &auaT2},
+          {"auaT3", &auaT3},        {"auaT4", &auaT4},   {"auaT5", &auaT5},   {"auaT6", &auaT6},
+          {"auaT7", &auaT7},        {"auaT8", &auaT8},   {"auaT9", &auaT9},   {"auaT10", &auaT10},
+          {"auaT11", &auaT11},      {"auaT12", &auaT12}, {"auaT13", &auaT13}, {"auaT14", &auaT14},
+          {"auaT15", &auaT15},      {"auaT16", &auaT16}, {"auaT17", &auaT17}, {"auaT18", &auaT18},
+          {"auaT19", &auaT19},      {"auaT20", &auaT20}, {"auaT23", &auaT23}, {"auaP1", &auaP1},
+          {"auaP2", &auaP2},        {"auaP3", &auaP3},   {"auaB1", &auaB1},   {"auaB2", &auaB2},
+          {"auaB3", &auaB3},        {"auaF1", &auaF1},   {"auaF2", &auaF2},   {"auaF3", &auaF3},
+          {"auaHL1", &auaHL1},      {"auaHL2", &auaHL2}, {"auaH1", &auaH1},   {"auaH2", &auaH2},
+          {"auaH3", &auaH3},        {"auaH4", &auaH4},   {"auT21", &auT21},   {"auS1", &auS1},
+          {"auT32", &auT32},        {"auT33", &auT33},   {"auT34", &auT34},   {"auT35", &auT35},
+          {"auT36", &auT36},        {"auT37", &auT37},   {"auT38", &auT38},   {"auS3", &auS3},
+          {"auS4", &auS4},          {"auS5", &auS5},     {"auS6", &auS6},     {"auS7", &auS7},
+          {"auS8", &auS8},          {"auS9", &auS9}})
+        d.clip(name, *slot);
+    for (auto [name, slot] : {std::pair{"sayadIsTalking1", &sayadIsTalking1},
+                              {"sayadIsTalking2", &sayadIsTalking2},
+                              {"sayadIsTalking3", &sayadIsTalking3},
+                              {"sayadIsTalking4", &sayadIsTalking4},
+                              {"sayadIsTalking5", &sayadIsTalking5},
+                              {"sayadIsTalking6", &sayadIsTalking6},
+                              {"sayadIsTalking7", &sayadIsTalking7}})
+        d.value(name, *slot, Access::Private);
+    d.value("strandom", strandom, Access::Private);
+    d.value("peopleCanTalk", peopleCanTalk, Access::Private);
 
     d.op<&scPlayer::startWait>("startWait");
     d.op<&scPlayer::stopWait>("stopWait");
@@ -114,6 +167,26 @@ void scPlayer::describe(Describe& d) {
     d.op<&scPlayer::talk>("talk");
     d.op<&scPlayer::waitForDoo3sec>("waitForDoo3sec");
     d.op<&scPlayer::waitForDoo4sec>("waitForDoo4sec");
+    d.op<&scPlayer::timer1>("timer1");
+    d.op<&scPlayer::timer2>("timer2");
+    d.op<&scPlayer::timer3>("timer3");
+    d.op<&scPlayer::timer4>("timer4");
+    d.op<&scPlayer::timer5>("timer5");
+    d.op<&scPlayer::timer6>("timer6");
+    d.op<&scPlayer::timer7>("timer7");
+    d.op<&scPlayer::timer2f>("timer2f");
+    d.op<&scPlayer::timer4f>("timer4f");
+    d.op<&scPlayer::timer5f>("timer5f");
+    d.op<&scPlayer::timer8>("timer8");
+    d.op<&scPlayer::sayadTalk1>("sayadTalk1");
+    d.op<&scPlayer::sayadTalk2>("sayadTalk2");
+    d.op<&scPlayer::sayadTalk3>("sayadTalk3");
+    d.op<&scPlayer::sayadTalk4>("sayadTalk4");
+    d.op<&scPlayer::sayadTalk5>("sayadTalk5");
+    d.op<&scPlayer::sayadTalk6>("sayadTalk6");
+    d.op<&scPlayer::sayadTalk7>("sayadTalk7");
+    d.op<&scPlayer::StopStalking>("StopStalking");
+    d.op<&scPlayer::StopSayad>("StopSayad");
     d.op<&scPlayer::demoPirDance>("demoPirDance");
     d.op<&scPlayer::endDemo>("endDemo");
     d.op<&scPlayer::stopAllLK>("stopAllLK");
@@ -288,14 +361,10 @@ void scPlayer::camSayadActive() {
     closeUps(camSayad);
 }
 
-// ---- Waiting for the dispatcher, the cinematics and Zumi's machine
+// ---- Waiting for the cinematics and Zumi's machine
 
 void scPlayer::traceStub(std::string_view op) {
     if (rt().trace().on()) rt().trace().line("call", std::string(kClass) + "." + std::string(op));
-}
-
-void scPlayer::talk() {
-    traceStub("talk");
 }
 
 Sequence scPlayer::demoPirDance() {

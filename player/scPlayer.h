@@ -7,6 +7,8 @@
 #include "engine/object.h"
 #include "engine/script.h"
 
+#include <vector>
+
 namespace village {
 
 class scFrontTest;
@@ -29,6 +31,12 @@ public:
     FirstPersonController* _fps = nullptr;
     Animator* Anim = nullptr; // private: the animator of the player's own object
     Animator* laderAnim = nullptr;
+    // The villagers' animators: Pir, Babagoli, Farman, Halva, the hunter
+    Animator* pAnim = nullptr;
+    Animator* bAnim = nullptr;
+    Animator* fAnim = nullptr;
+    Animator* hlAnim = nullptr;
+    Animator* sAnim = nullptr;
     // Doors and the secret
     Animator* animDorM = nullptr;
     Animator* animDorS = nullptr;
@@ -40,6 +48,7 @@ public:
     Object* cantDoo = nullptr;
     Object* pointLadertop = nullptr;
     Object* pointLaderdn = nullptr;
+    Object* pointSayadHome = nullptr; // where the player stands at the hunter's
     // Story counters
     std::int32_t pirTalk = 0;
     std::int32_t babaTalk = 0;
@@ -76,6 +85,15 @@ public:
     scTrigJak* _scTrigJak = nullptr;
     scTrigSec* _scTrigSec = nullptr;
     scTrigMap* _scTrigMap = nullptr;
+    // Story props the conversations, the hunter and the restore show and hide
+    Object* hasanSitModel = nullptr;
+    Object* hasanTalkModel = nullptr;
+    Object* houseEndTrig = nullptr;
+    Object* pirStand = nullptr;
+    Object* pirSit = nullptr;
+    Object* demoDanceTrig = nullptr;
+    Object* panelSayad = nullptr;
+    Object* buttStalking = nullptr;
     // The golden cup
     Object* jam = nullptr;
     // Cameras
@@ -92,11 +110,14 @@ public:
     Object* camLader = nullptr;
     Object* camMap = nullptr;
     Object* camSec = nullptr;
+    Object* camNaame = nullptr;    // the letter put out
+    Object* camPlayName = nullptr; // the letter read out to Pir
     // Footstep, run and jump sounds
     Clip* auStep = nullptr;
     Clip* auRun = nullptr;
     Clip* auJump = nullptr;
     // Effects
+    Clip* auLaterReady = nullptr; // the letter unfolded, whatever the language
     Clip* auLaterTaek = nullptr;
     Clip* auLader = nullptr;
     Clip* auTaek = nullptr;
@@ -117,6 +138,41 @@ public:
     Clip* auaT25 = nullptr;
     Clip* auaT26 = nullptr;
     Clip* auaT27 = nullptr;
+    // Voice lines of the quest chain and the side lines, first voice set
+    Clip *auT2 = nullptr, *auT3 = nullptr, *auT4 = nullptr, *auT5 = nullptr, *auT6 = nullptr;
+    Clip *auT7 = nullptr, *auT8 = nullptr, *auT9 = nullptr, *auT10 = nullptr, *auT11 = nullptr;
+    Clip *auT12 = nullptr, *auT13 = nullptr, *auT14 = nullptr, *auT15 = nullptr;
+    Clip *auT16 = nullptr, *auT17 = nullptr, *auT18 = nullptr, *auT19 = nullptr;
+    Clip *auT20 = nullptr, *auT23 = nullptr;
+    Clip *auP1 = nullptr, *auP2 = nullptr, *auP3 = nullptr;
+    Clip *auB1 = nullptr, *auB2 = nullptr, *auB3 = nullptr;
+    Clip *auF1 = nullptr, *auF2 = nullptr, *auF3 = nullptr;
+    Clip *auHL1 = nullptr, *auHL2 = nullptr;
+    Clip *auH1 = nullptr, *auH2 = nullptr, *auH3 = nullptr, *auH4 = nullptr;
+    // The same lines, second voice set
+    Clip *auaT2 = nullptr, *auaT3 = nullptr, *auaT4 = nullptr, *auaT5 = nullptr;
+    Clip *auaT6 = nullptr, *auaT7 = nullptr, *auaT8 = nullptr, *auaT9 = nullptr;
+    Clip *auaT10 = nullptr, *auaT11 = nullptr, *auaT12 = nullptr, *auaT13 = nullptr;
+    Clip *auaT14 = nullptr, *auaT15 = nullptr, *auaT16 = nullptr, *auaT17 = nullptr;
+    Clip *auaT18 = nullptr, *auaT19 = nullptr, *auaT20 = nullptr, *auaT23 = nullptr;
+    Clip *auaP1 = nullptr, *auaP2 = nullptr, *auaP3 = nullptr;
+    Clip *auaB1 = nullptr, *auaB2 = nullptr, *auaB3 = nullptr;
+    Clip *auaF1 = nullptr, *auaF2 = nullptr, *auaF3 = nullptr;
+    Clip *auaHL1 = nullptr, *auaHL2 = nullptr;
+    Clip *auaH1 = nullptr, *auaH2 = nullptr, *auaH3 = nullptr, *auaH4 = nullptr;
+    // The hunter's conversation has one voice set: the greetings, the questions, the stories
+    Clip *auT21 = nullptr, *auS1 = nullptr;
+    Clip *auT32 = nullptr, *auT33 = nullptr, *auT34 = nullptr, *auT35 = nullptr;
+    Clip *auT36 = nullptr, *auT37 = nullptr, *auT38 = nullptr;
+    Clip *auS3 = nullptr, *auS4 = nullptr, *auS5 = nullptr, *auS6 = nullptr, *auS7 = nullptr;
+    Clip *auS8 = nullptr, *auS9 = nullptr;
+    // The hunter's state (private): a flag per story while it plays, the gesture loop's draw
+    bool sayadIsTalking1 = false, sayadIsTalking2 = false, sayadIsTalking3 = false;
+    bool sayadIsTalking4 = false, sayadIsTalking5 = false, sayadIsTalking6 = false;
+    bool sayadIsTalking7 = false;
+    std::int32_t strandom = 0;
+    // Side lines may start (private): cleared for 20 seconds after any side line starts
+    bool peopleCanTalk = true;
 
     void onStart() override;
     void onUpdate() override;
@@ -151,6 +207,32 @@ public:
     // A voice line: the first-set clip when Language is 1, the second-set clip when it is 2.
     void say(Clip* first, Clip* second);
 
+    // The quest chain, one conversation per meeting; each changes its counter at its end.
+    Sequence timer1(); // Pir, first meeting
+    Sequence timer2(); // Babagoli puts out the letter
+    Sequence timer3(); // the letter delivered to Pir
+    Sequence timer4(); // Farman
+    Sequence timer5(); // Halva
+    Sequence timer6(); // Hasan, first conversation
+    Sequence timer7(); // Hasan, after the car is repaired
+
+    // Side lines of Babagoli, Farman and Halva, met out of turn.
+    Sequence timer2f();
+    Sequence timer4f();
+    Sequence timer5f();
+
+    // The hunter: the greeting, the panel's seven stories, the stop and the leave controls.
+    Sequence timer8();
+    void sayadTalk1();
+    void sayadTalk2();
+    void sayadTalk3();
+    void sayadTalk4();
+    void sayadTalk5();
+    void sayadTalk6();
+    void sayadTalk7();
+    void StopStalking();
+    void StopSayad();
+
     // Started by the dance trigger and the end gate; the cinematics fill them in.
     Sequence demoPirDance();
     Sequence endDemo();
@@ -158,10 +240,36 @@ public:
     void stopAllLK();
 
 private:
+    // A player line: the talk animation, the talk camera, the line.
+    void playerLine(Clip* first, Clip* second);
+    // Starts a quest conversation unless its previous start is still running.
+    void startConversation(SeqHandle& h, Sequence (scPlayer::*conversation)());
+    Sequence peopleTimer(); // the side lines' shared cool-down
+
+    Sequence timer81();
+    Sequence timer82();
+    Sequence timer83();
+    Sequence timer84();
+    Sequence timer85();
+    Sequence timer86();
+    Sequence timer87();
+    Sequence tellStory(int story); // the shape all seven stories share
+    void startStory(Sequence story);
+    void cancelStories();
+    void stopHunterClips();
+    void clearStoryFlags();
+    bool hunterTelling() const;
+    Sequence sayadTalkAnimManag(); // the hunter's gestures while he tells a story
+
     void closeUps(Object* speaker);
     void openBag();
     void secretCheck();
     void traceStub(std::string_view op);
+
+    // One per quest conversation, timer1 to timer7: a second start while one runs is ignored.
+    SeqHandle conversations_[7];
+    // The running stories; a greeting during a story reopens the panel, so more than one can run.
+    std::vector<SeqHandle> stories_;
 };
 
 } // namespace village

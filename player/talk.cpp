@@ -20,6 +20,43 @@ void scPlayer::talk() {
     scSave& save = *_scSave;
     const auto front = [this] { return ft->trigNumber; };
 
+    // 1 to 13: the villagers. A quest conversation already running is not started again.
+    if (front() == 1 && pirTalk == 0) startConversation(conversations_[0], &scPlayer::timer1);
+    if (front() == 1 && babaTalk == 1 && pirTalk == 1 && bag.takeNaame == 1)
+        startConversation(conversations_[2], &scPlayer::timer3);
+    if (front() == 2 && pirTalk == 1 && babaTalk == 0)
+        startConversation(conversations_[1], &scPlayer::timer2);
+    if (front() == 2 && pirTalk != 1 && peopleCanTalk) {
+        start(timer2f());
+        start(peopleTimer());
+    }
+    if (front() == 3 && pirTalk == 2 && farmanTalk == 0)
+        startConversation(conversations_[3], &scPlayer::timer4);
+    if (front() == 3 && pirTalk != 2 && peopleCanTalk) {
+        start(timer4f());
+        start(peopleTimer());
+    }
+    if (front() == 3 && farmanTalk != 0 && peopleCanTalk) {
+        start(timer4f());
+        start(peopleTimer());
+    }
+    if (front() == 4 && farmanTalk == 1 && halvaTalk == 0)
+        startConversation(conversations_[4], &scPlayer::timer5);
+    if (front() == 4 && farmanTalk != 1 && peopleCanTalk) {
+        start(timer5f());
+        start(peopleTimer());
+    }
+    if (front() == 4 && halvaTalk != 0 && peopleCanTalk) {
+        start(timer5f());
+        start(peopleTimer());
+    }
+    if (front() == 5 && halvaTalk == 1 && hasanTalk == 0)
+        startConversation(conversations_[5], &scPlayer::timer6);
+    if (front() == 5 && bag.carHasBattery && bag.carHasGos && bag.carHasTire && hasanTalk == 1)
+        startConversation(conversations_[6], &scPlayer::timer7);
+    // The hunter's greeting starts again on every request, by design.
+    if (front() == 6) start(timer8());
+
     // 14: the letter
     if (_scTrigNameTake->trigNumber == 11 && once1) {
         takeAnim();

@@ -6,6 +6,8 @@
 #include "player/scBag.h"
 #include "player/scPlayer.h"
 
+#include <tuple>
+
 namespace village {
 
 void scSave::describe(Describe& d) {
@@ -201,9 +203,139 @@ void scSave::LoadReward() {
     m.checkGoldenCup();
 }
 
-// Filled in with the story: reads the story record back and makes the world agree with it.
+// Reads the story record back under the loading panel and makes the world agree with it. A
+// rule that asks for 1 needs exactly 1: a value out of range only skips the rules that name it.
+// Where two rules touch one value, the later one knows better (rule 17 after 16, 20 after 18,
+// 23 after 13 and 14).
 Sequence scSave::worldRestore() {
-    co_return;
+    co_await seconds(1);
+
+    Prefs& p = rt().prefs();
+    scPlayer& pl = *_scPlayer;
+    scBag& bag = *_scBag;
+    for (auto [key, slot] : {std::pair{"SVname", &SVname},
+                             {"SVbluk", &SVbluk},
+                             {"SVjak", &SVjak},
+                             {"SVachar", &SVachar},
+                             {"SVtire", &SVtire},
+                             {"SVfalake", &SVfalake},
+                             {"SVbattery", &SVbattery},
+                             {"SVkalonmpty", &SVkalonmpty},
+                             {"SVkalonfull", &SVkalonfull},
+                             {"trigStartVoice", &trigStartVoice}})
+        *slot = p.getInt(key);
+    for (auto [key, saved, counter] : {std::tuple{"IntPir", &IntPir, &pl.pirTalk},
+                                       {"IntBaba", &IntBaba, &pl.babaTalk},
+                                       {"IntFarman", &IntFarman, &pl.farmanTalk},
+                                       {"IntHasan", &IntHasan, &pl.hasanTalk},
+                                       {"IntHalva", &IntHalva, &pl.halvaTalk}})
+        *saved = *counter = p.getInt(key);
+    for (auto [key, slot] : {std::pair{"IntExistKalon", &bag.existKalon},
+                             {"IntExistFullKalon", &bag.existFullKalon},
+                             {"IntExistBluk", &bag.existBluk},
+                             {"IntExistTirGary", &bag.existTirGary},
+                             {"IntExistJackUp", &bag.existJackUp},
+                             {"IntExistMptyTire", &bag.existMptyTire}})
+        *slot = p.getInt(key);
+    IntcarHasGos = p.getInt("IntcarHasGos");
+    for (auto [key, slot] : {std::pair{"InttakeNaame", &bag.takeNaame},
+                             {"InttakeBluk", &bag.takeBluk},
+                             {"InttakeJak", &bag.takeJak},
+                             {"InttakeAchar", &bag.takeAchar},
+                             {"InttakeTayer", &bag.takeTayer},
+                             {"InttakeFalake", &bag.takeFalake},
+                             {"InttakeBattery", &bag.takeBattery},
+                             {"InttakeKalonmpty", &bag.takeKalonmpty},
+                             {"InttakeKalonfull", &bag.takeKalonfull},
+                             {"IntputFalake", &bag.putFalake}})
+        *slot = p.getInt(key);
+
+    // 1 to 8: the items already taken from the world.
+    if (SVkalonmpty == 1) pl.kalon1->hide();
+    if (SVbattery == 1) {
+        for (Object* o : {pl.battery, pl.light1, pl.light2, pl.light3}) o->hide();
+        pl.auElectric->stop();
+    }
+    if (SVfalake == 1) pl.falake->hide();
+    if (SVtire == 1) {
+        bag.tirGari->hide();
+        bag.hidePichGari->show();
+    }
+    if (SVachar == 1) pl.achar->hide();
+    if (SVjak == 1) pl.jak->hide();
+    if (SVbluk == 1) pl.bluk->hide();
+    // The opening-line trigger may have removed itself already; hiding it then does nothing.
+    if (trigStartVoice == 1) OBtrigStartVoice->hide();
+    // 9 to 15: how far the repair has come.
+    if (bag.existKalon == 1) {
+        bag.takeKalonmpty = 0;
+        bag.usePlaceKalon->hide();
+        bag.hideKalon->show();
+    }
+    if (SVkalonfull == 1) pl.kalon2->hide();
+    if (bag.existFullKalon == 1) {
+        bag.takeFalake = 0;
+        bag.usePlaceFalake->hide();
+        bag.hideFalake->show();
+    }
+    if (bag.existBluk == 1) {
+        bag.takeBluk = 0;
+        bag.usePlaceBluk->hide();
+        bag.hideBluk->show();
+    }
+    if (bag.existTirGary == 1) {
+        bag.takeTayer = 1;
+        bag.tirGari->hide();
+        bag.hidePichGari->show();
+        if (bag.existMptyTire == 1) bag.takeAchar = 0;
+    }
+    if (bag.existJackUp == 1) {
+        bag.takeJak = 0;
+        bag.jakOpen->show();
+        bag.usePlaceJak->hide();
+        bag.tirUp->show();
+        bag.tirDn->hide();
+    }
+    if (bag.existMptyTire == 1) {
+        bag.tirUp->hide();
+        bag.pichGrandCar->show();
+        bag.tirOut->show();
+        if (bag.existTirGary == 1) bag.takeAchar = 0;
+    }
+    // 16 to 20: the letter and the villagers the story has moved.
+    if (IntBaba == 1 && IntPir == 1) pl.naame->show();
+    if (SVname == 1) pl.naame->hide();
+    if (IntHalva == 1) {
+        pl.hasanSitModel->show();
+        pl.demoDanceTrig->show();
+    }
+    if (IntFarman == 1) {
+        pl.pirSit->show();
+        pl.pirStand->hide();
+    }
+    if (IntHasan == 1 || IntHasan == 2) {
+        pl.demoDanceTrig->hide();
+        if (IntHasan == 2) pl.houseEndTrig->show();
+    }
+    // 21 to 23: the parts already on the car; a fitted part is never taken off again.
+    if (IntcarHasGos == 1) {
+        bag.carHasGos = true;
+        bag.usePlaceGas->hide();
+        bag.takeKalonfull = 0;
+    }
+    IntcarHasBattery = p.getInt("IntcarHasBattery");
+    if (IntcarHasBattery == 1) {
+        bag.carHasBattery = true;
+        bag.usePlaceBattery->hide();
+    }
+    IntcarHasTire = p.getInt("IntcarHasTire");
+    if (IntcarHasTire == 1) {
+        bag.takeTayer = 0;
+        bag.carHasTire = true;
+        bag.usePlaceCarTir->hide();
+        bag.jakOpen->hide();
+        bag.tirOK->show();
+    }
 }
 
 } // namespace village

@@ -1,6 +1,7 @@
 // The player script: input to animation flags and sounds, the lock, the camera switches.
 
 #include "game_fixture.h"
+#include "player/place_triggers.h"
 #include "player/scPlayer.h"
 
 namespace village::testing {
@@ -117,9 +118,9 @@ TEST_F(Player, FaceCameraWhileDigit3IsHeldAndReleasedEvenInTheAir) {
 
 TEST_F(Player, TalkKeyWorksWhileLocked) {
     p().startWait();
-    takeTrace();
+    script<scTrigMap>().trigNumber = 30;
     press(Key::T);
-    EXPECT_TRUE(traced("call scPlayer.talk"));
+    EXPECT_TRUE(object("camMap").activeSelf());
 }
 
 TEST_F(Player, LockFreezesMovementButNotTheLook) {
