@@ -1,0 +1,92 @@
+#pragma once
+// Reading a script's fields by name, a snapshot of its flags and counters, and the trace as
+// a list of effects without their times.
+
+#include "engine/script.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace village::testing {
+
+// The integer and flag fields of a script, by name; flags read as 0 or 1.
+inline std::map<std::string, long long> numbers(Script& s) {
+    struct Collect : Describe {
+        std::map<std::string, long long> out;
+        void field(const FieldRef& f) override {
+            if (f.kind == FieldKind::Int) out[f.name] = *static_cast<std::int32_t*>(f.slot);
+            if (f.kind == FieldKind::Bool) out[f.name] = *static_cast<bool*>(f.slot) ? 1 : 0;
+        }
+        void operation(const OperationRef&) override {}
+    } c;
+    s.describe(c);
+    return c.out;
+}
+
+inline long long number(Script& s, const std::string& name) {
+    auto all = numbers(s);
+    auto it = all.find(name);
+    EXPECT_NE(it, all.end()) << s.className() << " has no field " << name;
+    return it == all.end() ? -1 : it->second;
+}
+
+// Sets an integer or flag field by name.
+inline void setNumber(Script& s, std::string_view name, long long value) {
+    struct Set : Describe {
+        std::string_view want;
+        long long value = 0;
+        bool done = false;
+        void field(const FieldRef& f) override {
+            if (f.name != want) return;
+            if (f.kind == FieldKind::Int)
+                *static_cast<std::int32_t*>(f.slot) = static_cast<std::int32_t>(value);
+            if (f.kind == FieldKind::Bool) *static_cast<bool*>(f.slot) = value != 0;
+            done = f.kind == FieldKind::Int || f.kind == FieldKind::Bool;
+        }
+        void operation(const OperationRef&) override {}
+    } set;
+    set.want = name;
+    set.value = value;
+    s.describe(set);
+    EXPECT_TRUE(set.done) << s.className() << " has no number field " << name;
+}
+
+// Runs a public operation by its name, as a button bound to it would.
+inline void callOp(Script& s, std::string_view name) {
+    struct Find : Describe {
+        std::string_view want;
+        const OperationRef* found = nullptr;
+        OperationRef op;
+        void field(const FieldRef&) override {}
+        void operation(const OperationRef& o) override {
+            if (o.name != want) return;
+            op = o;
+            found = &op;
+        }
+    } f;
+    f.want = name;
+    s.describe(f);
+    ASSERT_NE(f.found, nullptr) << s.className() << " has no operation " << name;
+    f.op.invoke(s);
+}
+
+// "12.340 show Bag" -> "show Bag"; lines whose effect is in `skip` are left out.
+inline std::vector<std::string> effects(const std::string& trace,
+                                        std::initializer_list<std::string_view> skip = {}) {
+    std::vector<std::string> out;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        std::string effect = space == std::string::npos ? line : line.substr(space + 1);
+        const std::string_view kind = std::string_view(effect).substr(0, effect.find(' '));
+        bool skipped = false;
+        for (std::string_view k : skip) skipped = skipped || kind == k;
+        if (!skipped) out.push_back(std::move(effect));
+    }
+    return out;
+}
+
+} // namespace village::testing
