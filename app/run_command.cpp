@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <numbers>
 #include <sstream>
 #include <unistd.h>
 
@@ -79,8 +80,9 @@ private:
 
 class Play {
 public:
-    Play(const RunOptions& options, const ScriptRegistry& scripts, PrefStore& store, Trace& trace)
-        : options_(options), scripts_(scripts), store_(store), trace_(trace) {}
+    Play(const RunOptions& options, const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
+         std::ostream& notices)
+        : options_(options), scripts_(scripts), store_(store), trace_(trace), notices_(notices) {}
 
     // Plays the scenario; throws Unusable or Failed.
     void run(const Scenario& s) {
@@ -104,6 +106,7 @@ private:
         c.frameLength = std::max<Time>(1, static_cast<Time>(std::llround(1e6 / options_.fps)));
         c.seed = options_.seed;
         c.developer = options_.developer;
+        c.notices = &notices_;
         return c;
     }
 
@@ -368,6 +371,8 @@ private:
             Object& volume = scriptNamed(arg(1)).gameObject();
             Object& body = w.size() > 2 ? object(arg(2)) : player().body();
             contact(cmd == "enter", volume, body);
+        } else if (cmd == "goto") {
+            goTo(object(arg(1)));
         } else if (cmd == "set") {
             setField(arg(1), w[2]);
         } else if (cmd == "pref") {
@@ -395,6 +400,32 @@ private:
         } else if (cmd == "expect") {
             expect(c);
         }
+    }
+
+    // Puts the player where the physics will find the front trigger touching the object: in
+    // front of a collider, facing it across its front face (the object's own facing), or, for a
+    // volume, with the front trigger at its centre and the body in it. The next fixed steps
+    // report what was left and entered.
+    void goTo(Object& target) {
+        FirstPersonController& p = player();
+        const Volume* v = target.volume();
+        if (!v || !target.body())
+            unusable("cannot go to \"" + target.name() + "\": it has no collider or volume");
+        if (&target == &p.body() || &target == p.frontVolume())
+            unusable("cannot go to \"" + target.name() + "\": it moves with the player");
+        const double yaw = target.yaw();
+        const Vec3 facing{std::sin(yaw), 0, std::cos(yaw)};
+        const double depth = v->shape == ShapeKind::Box ? v->size.z / 2 : v->size.x / 2;
+        // A collider's face is reached 5 cm deep; a volume is entered to its centre.
+        const double ahead = p.settings().frontDistance + (v->trigger ? 0.0 : depth - 0.05);
+        const Vec3 at = target.position();
+        Vec3 feet = at + facing * ahead;
+        feet.y = std::max(0.0, at.y - v->size.y / 2);
+        if (v->trigger && at.y - v->size.y / 2 <= 0.05) feet.y = 0;
+        Object& body = p.body();
+        body.setYaw(yaw + std::numbers::pi);
+        body.setPosition(feet);
+        trace_.flush();
     }
 
     void afterCall() {
@@ -535,6 +566,7 @@ private:
     const ScriptRegistry& scripts_;
     PrefStore& store_;
     Trace& trace_;
+    std::ostream& notices_;
     std::unique_ptr<Runtime> rt_;
     std::string where_;
 };
@@ -623,7 +655,7 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
                 << "# " << file << "\n";
         }
         trace.setTime(0);
-        Play play(options, scripts, store, trace);
+        Play play(options, scripts, store, trace, err);
         try {
             play.run(scenario);
             ++passed;

@@ -88,7 +88,7 @@ std::string checkShape(const Command& c) {
     } else if (cmd == "call") {
         if (!(e = count(1, 1)).empty()) return e;
         if (!isPath(arg(1))) return bad(1, "SCRIPT.OPERATION");
-    } else if (cmd == "click" || cmd == "touch" || cmd == "untouch") {
+    } else if (cmd == "click" || cmd == "touch" || cmd == "untouch" || cmd == "goto") {
         if (!(e = count(1, 1)).empty()) return e;
         if (!isName(arg(1))) return bad(1, "an object name");
     } else if (cmd == "type") {

@@ -2,7 +2,10 @@
 // The scripts' door to the preference store: every write and delete goes to the trace.
 
 #include "engine/prefs.h"
+#include "engine/store/sqlite_store.h"
 #include "engine/trace.h"
+
+#include <ostream>
 
 namespace village {
 
@@ -30,16 +33,21 @@ public:
         trace_.line("pref-clear");
         store_->clear();
     }
-    // The end of a frame, and quitting.
+    // The end of a frame, and quitting. A store that stops reaching the disk says so once on
+    // the notice stream, and once more when it works again.
     void commit() {
-        if (store_->commit()) trace_.line("commit");
+        if (!store_->commit()) return;
+        trace_.line("commit");
+        if (auto notice = takeCommitNotice(*store_); notice && notices_) *notices_ << *notice << '\n';
     }
+    void setNotices(std::ostream* out) { notices_ = out; }
 
     PrefStore& store() { return *store_; }
 
 private:
     PrefStore* store_;
     Trace& trace_;
+    std::ostream* notices_ = nullptr;
 };
 
 } // namespace village

@@ -8,7 +8,9 @@ namespace village {
 Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
                  RuntimeConfig config)
     : scripts_(scripts), trace_(trace), config_(std::move(config)), random_(config_.seed, faults_),
-      prefs_(store, trace), device_(trace) {}
+      prefs_(store, trace), device_(trace) {
+    prefs_.setNotices(config_.notices);
+}
 
 Runtime::~Runtime() = default;
 

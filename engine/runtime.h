@@ -21,6 +21,7 @@
 #include "engine/trace.h"
 
 #include <filesystem>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ struct RuntimeConfig {
     Time fixedStep = 20'000;      // µs, the controller's and physics' step
     std::uint64_t seed = 1;
     bool developer = false; // the developer keys work
+    std::ostream* notices = nullptr; // where a failing store says so, once
 };
 
 class Runtime {

@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RunErrors,
     ::testing::Values(
         Unusable{"UnknownCommand", "frames 1\njump\n", "2: unknown command \"jump\""},
-        Unusable{"LaterCommand", "goto pirTrig\n", "1: unknown command \"goto\""},
+        Unusable{"GotoNowhere", "goto nowhere\n", "1: unknown object \"nowhere\""},
+        Unusable{"GotoWithoutBody", "goto camMain\n", "1: cannot go to \"camMain\": it has no collider or volume"},
         Unusable{"NegativeWait", "wait -1\n", "1: bad value \"-1\" for wait"},
         Unusable{"UnknownKey", "press Q\n", "1: bad value \"Q\" for press"},
         Unusable{"UnknownAxis", "axis Up 1\n", "1: bad value \"Up\" for axis"},
