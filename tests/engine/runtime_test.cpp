@@ -141,8 +141,8 @@ TEST_F(FrameOrder, ZeroWaitStartedInUpdateResumesNextFrame) {
     EXPECT_THAT(takeLog(), ElementsAre("a.update", "b.update", "a.z:end", "a.z:gone"));
 }
 
-// The fixed step must turn volume overlaps into contacts, delivered before onStart / onUpdate.
-TEST(FrameOrderContacts, FrontVolumeWalkingIntoATriggerIsDeliveredInTheFixedStep) {
+// Overlaps found in the fixed step reach the scripts before that frame's onUpdate.
+TEST(FrameOrderContacts, WalkingThroughATriggerEntersThenExitsInTheFixedStep) {
     Log log;
     Harness h;
     h.registry.add<RecA>();
@@ -164,8 +164,18 @@ object = "door"
 )"));
     h.scene().script<RecA>()->log = &log;
     h.rt().input().setAxis(Axis::Vertical, 1);
-    h.frames(40); // 4 m/s for 0.8 s: the front volume reaches the door well before the end
-    EXPECT_THAT(log, ::testing::Contains("door.enter:front"));
+    std::vector<Log> contactFrames; // what each frame with a contact logged
+    for (int i = 0; i < 60; ++i) {  // 4 m/s for 1.2 s: in and out of the door
+        log.clear();
+        h.frames(1);
+        if (log.size() > 1 && log.front() != "door.start") contactFrames.push_back(log);
+    }
+    // The front volume goes through first, then the player's own body.
+    ASSERT_EQ(contactFrames.size(), 4u);
+    EXPECT_THAT(contactFrames[0], ElementsAre("door.enter:front", "door.update"));
+    EXPECT_THAT(contactFrames[1], ElementsAre("door.enter:player", "door.update"));
+    EXPECT_THAT(contactFrames[2], ElementsAre("door.exit:front", "door.update"));
+    EXPECT_THAT(contactFrames[3], ElementsAre("door.exit:player", "door.update"));
 }
 
 constexpr std::string_view kSceneZero = R"(

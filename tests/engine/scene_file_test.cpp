@@ -314,11 +314,13 @@ TEST_F(SceneFile, ClipLengthOfTheWrongTypeIsOneProblem) {
                 ElementsAre("s.toml:3: object \"a\"'s clip: \"length\" must be a number"));
 }
 
-// Parents that form a loop would make activeInHierarchy walk forever.
-TEST_F(SceneFile, ParentLoopIsReported) {
-    const auto problems = load("[[object]]\nname = \"a\"\nparent = \"b\"\n"
-                               "[[object]]\nname = \"b\"\nparent = \"a\"\n");
-    EXPECT_EQ(problems.size(), 1u);
+TEST_F(SceneFile, ParentLoopIsReportedAndCut) {
+    EXPECT_THAT(load("[[object]]\nname = \"a\"\nparent = \"c\"\n"
+                     "[[object]]\nname = \"b\"\nparent = \"a\"\n"
+                     "[[object]]\nname = \"c\"\nparent = \"b\"\n"),
+                ElementsAre("s.toml:3: object \"a\": its parents form a loop"));
+    // Each walk up the parents ends.
+    for (const char* n : {"a", "b", "c"}) EXPECT_TRUE(scene.find(n)->activeInHierarchy()) << n;
 }
 
 constexpr std::string_view kGoodScene = R"([[object]]
