@@ -402,29 +402,17 @@ private:
         }
     }
 
-    // Puts the player where the physics will find the front trigger touching the object: in
-    // front of a collider, facing it across its front face (the object's own facing), or, for a
-    // volume, with the front trigger at its centre and the body in it. The next fixed steps
-    // report what was left and entered.
+    // The next fixed steps report what was left and entered.
     void goTo(Object& target) {
         FirstPersonController& p = player();
-        const Volume* v = target.volume();
-        if (!v || !target.body())
-            unusable("cannot go to \"" + target.name() + "\": it has no collider or volume");
-        if (&target == &p.body() || &target == p.frontVolume())
-            unusable("cannot go to \"" + target.name() + "\": it moves with the player");
-        const double yaw = target.yaw();
-        const Vec3 facing{std::sin(yaw), 0, std::cos(yaw)};
-        const double depth = v->shape == ShapeKind::Box ? v->size.z / 2 : v->size.x / 2;
-        // A collider's face is reached 5 cm deep; a volume is entered to its centre.
-        const double ahead = p.settings().frontDistance + (v->trigger ? 0.0 : depth - 0.05);
-        const Vec3 at = target.position();
-        Vec3 feet = at + facing * ahead;
-        feet.y = std::max(0.0, at.y - v->size.y / 2);
-        if (v->trigger && at.y - v->size.y / 2 <= 0.05) feet.y = 0;
-        Object& body = p.body();
-        body.setYaw(yaw + std::numbers::pi);
-        body.setPosition(feet);
+        Vec3 feet;
+        double yaw = 0;
+        if (!p.spotFacing(target, feet, yaw))
+            unusable(
+                "cannot go to \"" + target.name() + "\": " +
+                (target.volume() ? "it moves with the player" : "it has no collider or volume"));
+        p.body().setYaw(yaw);
+        p.body().setPosition(feet);
         trace_.flush();
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/input.h"
 #include "engine/object.h"
+#include "engine/scene.h"
 
 #include <algorithm>
 #include <numbers>
@@ -65,6 +66,50 @@ void FirstPersonController::teleport(Vec3 feet, double yaw) {
     motor_.teleport(feet, yaw);
     afterStep();
     if (front_) world_.setTransform(frontId_, frontPoint(), yaw);
+}
+
+} // namespace village
+
+namespace village {
+
+namespace {
+// The top of the highest solid thing under the point that is no higher than `limit` (a roof
+// under an object standing on it), else the ground.
+double floorBelow(Scene& scene, Vec3 p, double limit) {
+    double floor = 0;
+    for (Object& o : scene.objects()) {
+        const Volume* v = o.volume();
+        if (!v || v->trigger || o.controller() || o.gone() || !o.activeInHierarchy()) continue;
+        const Vec3 d = p - o.position();
+        const double top = o.position().y + v->size.y / 2;
+        if (top > limit + 0.01 || top <= floor) continue;
+        bool under = false;
+        if (v->shape == ShapeKind::Box) {
+            const double c = std::cos(o.yaw()), s = std::sin(o.yaw());
+            under = std::abs(d.x * c - d.z * s) <= v->size.x / 2 &&
+                    std::abs(d.x * s + d.z * c) <= v->size.z / 2;
+        } else {
+            under = std::hypot(d.x, d.z) <= v->size.x / 2;
+        }
+        if (under) floor = top;
+    }
+    return floor;
+}
+} // namespace
+
+bool FirstPersonController::spotFacing(Object& target, Vec3& feet, double& yaw) const {
+    const Volume* v = target.volume();
+    if (!v || !target.body() || &target == &body_ || &target == front_) return false;
+    const double facing = target.yaw();
+    const Vec3 out{std::sin(facing), 0, std::cos(facing)};
+    const double depth = v->shape == ShapeKind::Box ? v->size.z / 2 : v->size.x / 2;
+    // A collider's face is reached 5 cm deep; a volume is entered to its centre.
+    const double ahead = settings_.frontDistance + (v->trigger ? 0.0 : depth - 0.05);
+    const Vec3 at = target.position();
+    feet = at + out * ahead;
+    feet.y = floorBelow(body_.scene(), feet, at.y - v->size.y / 2);
+    yaw = facing + std::numbers::pi;
+    return true;
 }
 
 } // namespace village

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Unusable{"UnknownCommand", "frames 1\njump\n", "2: unknown command \"jump\""},
         Unusable{"GotoNowhere", "goto nowhere\n", "1: unknown object \"nowhere\""},
-        Unusable{"GotoWithoutBody", "goto camMain\n", "1: cannot go to \"camMain\": it has no collider or volume"},
+        Unusable{"GotoWithoutBody", "goto camMain\n",
+                 "1: cannot go to \"camMain\": it has no collider or volume"},
         Unusable{"NegativeWait", "wait -1\n", "1: bad value \"-1\" for wait"},
         Unusable{"UnknownKey", "press Q\n", "1: bad value \"Q\" for press"},
         Unusable{"UnknownAxis", "axis Up 1\n", "1: bad value \"Up\" for axis"},
@@ -199,12 +200,14 @@ TEST_F(Run, WaitRunsWholeFramesAtTheChosenRate) {
     EXPECT_NE(out.str().find("(t=0.067)"), std::string::npos) << out.str();
 }
 
+// The demo and the walk on the physics: walking, running, jumping, volumes entered and left.
 TEST_F(Run, TraceIsTheSameOnEveryRun) {
-    const std::string demo = std::string(VILLAGE_ASSETS) + "/scenarios/demo.scn";
+    const std::vector<std::string> files{std::string(VILLAGE_ASSETS) + "/scenarios/demo.scn",
+                                         std::string(VILLAGE_ASSETS) + "/scenarios/walk.scn"};
     options.trace = (dir_ / "a.trace").string();
-    ASSERT_EQ(run(std::vector{demo}), 0) << err.str();
+    ASSERT_EQ(run(files), 0) << err.str();
     options.trace = (dir_ / "b.trace").string();
-    ASSERT_EQ(run(std::vector{demo}), 0);
+    ASSERT_EQ(run(files), 0);
     auto slurp = [](const fs::path& p) {
         std::ifstream in(p);
         std::stringstream s;
@@ -215,6 +218,8 @@ TEST_F(Run, TraceIsTheSameOnEveryRun) {
     EXPECT_EQ(a, slurp(dir_ / "b.trace"));
     EXPECT_NE(a.find("0.020 anim RigidBodyFPSController isIdle true\n"), std::string::npos);
     EXPECT_NE(a.find(" lock\n"), std::string::npos);
+    EXPECT_NE(a.find(" enter trigStartVoice RigidBodyFPSController\n"), std::string::npos);
+    EXPECT_NE(a.find(" exit trigMap RigidBodyFPSController\n"), std::string::npos);
 }
 
 TEST(RunCommand, OptionsAreChecked) {
