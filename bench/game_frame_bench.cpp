@@ -28,3 +28,37 @@ BENCHMARK(BM_GameFrameWalking);
 
 } // namespace
 } // namespace village
+
+namespace village {
+namespace {
+
+// One physics step of the real village with the player walking through it.
+void BM_VillagePhysicsStep(benchmark::State& state) {
+    const ScriptRegistry scripts = gameScripts();
+    auto store = makeMemoryStore();
+    Trace trace;
+    RuntimeConfig config;
+    config.assets = VILLAGE_ASSETS;
+    Runtime rt(scripts, *store, trace, config);
+    if (!rt.loadScene(0).empty()) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    PhysicsWorld& world = rt.scene().physics();
+    FirstPersonMotor& motor = world.motor();
+    motor.setMoveInput(1, 0, false);
+    std::size_t events = 0;
+    long steps = 0;
+    for (auto _ : state) {
+        // Back and forth along the street, through the square's volumes.
+        if (++steps % 500 == 0) motor.setYaw(motor.yaw() + 3.14159265358979);
+        world.step();
+        events += world.events().size();
+    }
+    state.counters["events/step"] =
+        static_cast<double>(events) / static_cast<double>(std::max<long>(steps, 1));
+}
+BENCHMARK(BM_VillagePhysicsStep);
+
+} // namespace
+} // namespace village
