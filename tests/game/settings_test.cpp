@@ -1,0 +1,235 @@
+// The menu's settings: language on both widget sets, the graphics presets with the quality
+// level, the reflection probes and the grass, and the menu music.
+
+#include "game_fixture.h"
+#include "menu/scMenu.h"
+#include "player/scPlayer.h"
+#include "script_fields.h"
+#include "state/scSave.h"
+
+namespace village::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines join(Lines a, const Lines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One choice's options: a button that selects it and an image that marks it.
+struct Option {
+    const char* button;
+    const char* image;
+};
+
+class Settings : public GameTest {
+protected:
+    Settings() { frames(1); }
+    scMenu& menu() { return script<scMenu>(); }
+    scSave& save() { return script<scSave>(); }
+    Clip& clip(const char* name) { return *object(name).clip(); }
+    // The opposite of what choosing `chosen` leaves, so that every widget step shows.
+    void unselect(const Option& chosen, const std::vector<Option>& others) {
+        object(chosen.button).show();
+        object(chosen.image).hide();
+        for (const Option& o : others) {
+            object(o.button).hide();
+            object(o.image).show();
+        }
+    }
+    static Lines selected(const Option& chosen, const std::vector<Option>& others) {
+        Lines out = {std::string("hide ") + chosen.button, std::string("show ") + chosen.image};
+        for (const Option& o : others) {
+            out.push_back(std::string("show ") + o.button);
+            out.push_back(std::string("hide ") + o.image);
+        }
+        return out;
+    }
+    std::map<std::string, bool> shown(const std::vector<Option>& options) {
+        std::map<std::string, bool> out;
+        for (const Option& o : options) {
+            out[o.button] = object(o.button).activeSelf();
+            out[o.image] = object(o.image).activeSelf();
+        }
+        return out;
+    }
+};
+
+// ---- Language
+
+struct LanguageCase {
+    const char* op;
+    Option chosen, other;
+    std::vector<Option> otherSet;
+    int language;
+};
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+    *os << c.op;
+}
+
+class Language : public Settings, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(Language, SelectsOnItsOwnSetAndSetsTheVoice) {
+    const LanguageCase& c = GetParam();
+    script<scPlayer>().Language = 3 - c.language;
+    unselect(c.chosen, {c.other});
+    for (const Option& o : c.otherSet) object(o.image).show(); // left as it was
+    const auto otherSet = shown(c.otherSet);
+    takeTrace();
+    callOp(menu(), c.op);
+    EXPECT_EQ(effects(takeTrace()), selected(c.chosen, {c.other}));
+    EXPECT_EQ(shown(c.otherSet), otherSet);
+    EXPECT_EQ(script<scPlayer>().Language, c.language);
+    EXPECT_EQ(save().SvLanguage, c.language);
+}
+
+const std::vector<Option> kFirstSet = {{"buttFa", "imgFa"}, {"buttTr", "imgTr"}};
+const std::vector<Option> kSecondSet = {{"DbuttFa", "DimgFa"}, {"DbuttTr", "DimgTr"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ops, Language,
+    ::testing::Values(
+        LanguageCase{"buttFarsi", {"buttFa", "imgFa"}, {"buttTr", "imgTr"}, kSecondSet, 1},
+        LanguageCase{"buttTurki", {"buttTr", "imgTr"}, {"buttFa", "imgFa"}, kSecondSet, 2},
+        LanguageCase{"DbuttFarsi", {"DbuttFa", "DimgFa"}, {"DbuttTr", "DimgTr"}, kFirstSet, 1},
+        LanguageCase{"DbuttTurki", {"DbuttTr", "DimgTr"}, {"DbuttFa", "DimgFa"}, kFirstSet, 2}),
+    [](const auto& p) { return std::string(p.param.op); });
+
+// ---- Graphics presets
+
+struct Preset {
+    const char* op;
+    Option chosen;
+    std::vector<Option> others;
+    std::vector<Option> otherSet;
+    int quality;
+    bool addsProbes;
+    bool grees;
+    int recorded;
+};
+void PrintTo(const Preset& c, std::ostream* os) {
+    *os << c.op;
+}
+
+class Graphics : public Settings, public ::testing::WithParamInterface<Preset> {
+protected:
+    static std::string cam(int i) { return "Cam" + std::to_string(i); }
+};
+
+TEST_P(Graphics, WidgetsThenQualityThenProbesThenGrass) {
+    const Preset& c = GetParam();
+    unselect(c.chosen, c.others);
+    const auto otherSet = shown(c.otherSet);
+    for (int i = 1; i <= 11; ++i) object(cam(i)).addProbe(); // one each, to see a removal
+    object("Grees").setActive(!c.grees);
+    takeTrace();
+    callOp(menu(), c.op);
+    Lines expected = selected(c.chosen, c.others);
+    expected.push_back("quality " + std::to_string(c.quality));
+    for (int i = 1; i <= 11; ++i)
+        expected.push_back((c.addsProbes ? "probe-add " : "probe-remove ") + cam(i));
+    expected.push_back((c.grees ? "show " : "hide ") + std::string("Grees"));
+    EXPECT_EQ(effects(takeTrace()), expected);
+    EXPECT_EQ(rt().qualityLevel(), c.quality);
+    for (int i = 1; i <= 11; ++i) EXPECT_EQ(object(cam(i)).probes(), c.addsProbes ? 2 : 0);
+    EXPECT_EQ(save().SvGraphic, c.recorded);
+    EXPECT_EQ(shown(c.otherSet), otherSet);
+}
+
+const std::vector<Option> kGfFirst = {
+    {"buttGfLow", "imgGfLow"}, {"buttGfMed", "imgGfMed"}, {"ButtGfGood", "imgGfGood"}};
+const std::vector<Option> kGfSecond = {
+    {"DbuttGfLow", "DimgGfLow"}, {"DbuttGfMed", "DimgGfMed"}, {"DButtGfGood", "DimgGfGood"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ops, Graphics,
+    ::testing::Values(
+        Preset{
+            "buttGrfLow", kGfFirst[0], {kGfFirst[1], kGfFirst[2]}, kGfSecond, 1, false, false, 1},
+        Preset{"buttGrfMed", kGfFirst[1], {kGfFirst[0], kGfFirst[2]}, kGfSecond, 2, false, true, 2},
+        Preset{"buttGrfGood", kGfFirst[2], {kGfFirst[0], kGfFirst[1]}, kGfSecond, 5, true, true, 3},
+        Preset{"DbuttGrfLow",
+               kGfSecond[0],
+               {kGfSecond[1], kGfSecond[2]},
+               kGfFirst,
+               1,
+               false,
+               false,
+               1},
+        Preset{
+            "DbuttGrfMed", kGfSecond[1], {kGfSecond[0], kGfSecond[2]}, kGfFirst, 2, false, true, 2},
+        Preset{"DbuttGrfGood",
+               kGfSecond[2],
+               {kGfSecond[0], kGfSecond[1]},
+               kGfFirst,
+               5,
+               true,
+               true,
+               3}),
+    [](const auto& p) { return std::string(p.param.op); });
+
+TEST_F(Settings, EachGoodAddsAProbeAndEachLowOrMediumRemovesOneIfThereIsOne) {
+    Object& cam = object("Cam7");
+    menu().buttGrfLow(); // none to remove
+    EXPECT_EQ(cam.probes(), 0);
+    menu().buttGrfGood();
+    menu().DbuttGrfGood();
+    EXPECT_EQ(cam.probes(), 2);
+    menu().buttGrfMed();
+    EXPECT_EQ(cam.probes(), 1);
+    menu().DbuttGrfLow();
+    menu().buttGrfLow();
+    EXPECT_EQ(cam.probes(), 0);
+    EXPECT_FALSE(object("Grees").activeSelf());
+}
+
+// ---- Music
+
+const std::vector<Option> kMusic = {
+    {"buttMu1", "imgMu1"}, {"buttMu2", "imgMu2"}, {"ButtMu3", "imgMu3"}};
+
+TEST_F(Settings, FirstTrackKeepsPlayingWithoutARestart) {
+    clip("music1").play();
+    clip("music2").play();
+    seconds(1);
+    unselect(kMusic[0], {kMusic[1], kMusic[2]});
+    takeTrace();
+    menu().buttMus1();
+    EXPECT_EQ(effects(takeTrace()),
+              join(selected(kMusic[0], {kMusic[1], kMusic[2]}), {"stop music2"}));
+    EXPECT_EQ(clip("music1").starts(), 1);
+    EXPECT_TRUE(clip("music1").isPlaying());
+    EXPECT_EQ(save().SvMusic, 1);
+    // Not playing: it starts.
+    clip("music1").stop();
+    menu().buttMus1();
+    EXPECT_EQ(clip("music1").starts(), 2);
+}
+
+TEST_F(Settings, SecondTrackStartsAgainFromItsStart) {
+    clip("music1").play();
+    clip("music2").play();
+    seconds(1);
+    unselect(kMusic[1], {kMusic[0], kMusic[2]});
+    takeTrace();
+    menu().buttMus2();
+    EXPECT_EQ(effects(takeTrace()),
+              join(selected(kMusic[1], {kMusic[0], kMusic[2]}), {"play music2", "stop music1"}));
+    EXPECT_EQ(clip("music2").starts(), 2);
+    EXPECT_EQ(save().SvMusic, 2);
+}
+
+TEST_F(Settings, MusicOffStopsBothTracks) {
+    clip("music1").play();
+    clip("music2").play();
+    unselect(kMusic[2], {kMusic[0], kMusic[1]});
+    takeTrace();
+    menu().buttMus3();
+    EXPECT_EQ(effects(takeTrace()),
+              join(selected(kMusic[2], {kMusic[0], kMusic[1]}), {"stop music1", "stop music2"}));
+    EXPECT_EQ(save().SvMusic, 3);
+}
+
+} // namespace
+} // namespace village::testing
