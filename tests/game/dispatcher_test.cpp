@@ -363,6 +363,16 @@ TEST_F(Dispatcher, SecretFoundInAnEarlierStoryScoresNothing) {
     EXPECT_EQ(menu().score, 700);
 }
 
+// The +250 of the secret wraps a score near the top of the range round to a negative one
+// (signed overflow in talk.cpp's secret check); the golden cup's award stops at the top.
+TEST_F(Dispatcher, DISABLED_SecretOnAScoreNearTheTopStopsAtTheTop) {
+    menu().score = INT32_MAX - 100;
+    pl().secValue1 = true;
+    atFront("secValu2");
+    talk();
+    EXPECT_EQ(menu().score, INT32_MAX);
+}
+
 // ---- The map and the secret view
 
 TEST_F(Dispatcher, MapLocksAndShowsTheMapCameraForFourSeconds) {

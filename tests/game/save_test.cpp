@@ -414,6 +414,15 @@ TEST_F(Save, CupIsWonOnceAcrossRestarts) {
     EXPECT_EQ(menu().score, 500);
 }
 
+TEST_F(Save, CupOnAScoreNearTheTopStopsAtTheTop) {
+    store_->setInt("SVendNumber", 9);
+    store_->setInt("SVsecFind", 1);
+    store_->setInt("SVscore", INT32_MAX - 100);
+    frames(1);
+    EXPECT_EQ(menu().score, INT32_MAX);
+    EXPECT_EQ(store_->getInt("SVscore"), INT32_MAX);
+}
+
 // ---- The developer's reset key
 
 TEST_F(Save, KeyPDoesNothingForAPlayer) {
