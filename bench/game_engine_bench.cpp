@@ -64,7 +64,8 @@ private:
     bool ok_ = false;
 };
 
-// One frame in which every one of n sequences resumes and waits again.
+// One whole frame (physics step included) in which every one of n sequences resumes and waits
+// again.
 void BM_FrameResumingSequences(benchmark::State& state) {
     World w;
     if (!w.ok()) {
@@ -79,6 +80,30 @@ void BM_FrameResumingSequences(benchmark::State& state) {
     state.counters["running"] = static_cast<double>(w.rt().scene().scheduler().runningCount());
 }
 BENCHMARK(BM_FrameResumingSequences)->Arg(1)->Arg(100)->Arg(10'000);
+
+// The resume phase alone (no physics step, no script updates): what the n sequences cost a
+// frame.
+void BM_ResumePhase(benchmark::State& state) {
+    World w;
+    if (!w.ok()) {
+        state.SkipWithError("the bench scene does not load");
+        return;
+    }
+    const auto n = state.range(0);
+    for (std::int64_t i = 0; i < n; ++i) w.script().start(w.script().everyFrame());
+    Scheduler& sched = w.rt().scene().scheduler();
+    Time now = sched.now();
+    for (int i = 0; i < 3; ++i) {
+        sched.setNow(now += 20'000);
+        sched.resumeDue();
+    }
+    for (auto _ : state) {
+        sched.setNow(now += 20'000);
+        sched.resumeDue();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ResumePhase)->Arg(1)->Arg(100)->Arg(10'000);
 
 // start() of one sequence (its frame, its slot, its first step up to the wait) while n others
 // run. Every 1024 starts a frame, not timed, lets them finish.
