@@ -7,6 +7,7 @@
 #include "player/scBag.h"
 #include "player/scFrontTest.h"
 #include "player/scPlayer.h"
+#include "scenario_run.h"
 #include "script_fields.h"
 #include "state/scSave.h"
 
@@ -420,6 +421,15 @@ TEST_F(Dispatcher, LetterAndFrontPickUpInOnePress) {
     talk();
     EXPECT_EQ(bag().takeNaame, 1);
     EXPECT_EQ(bag().takeBluk, 1);
+}
+
+// In a scenario, `press T` right after `press T` finds the key still down from the first press
+// (its release only counts from the next frame), so the second press is lost.
+TEST(ScenarioPresses, DISABLED_TwoPressesInARowAreTwoPresses) {
+    std::string out;
+    EXPECT_EQ(
+        runScenario("touch dorB\npress T\npress T\nexpect plays auDorLock == 2\n", false, out), 0)
+        << out;
 }
 
 } // namespace

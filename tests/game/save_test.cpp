@@ -6,6 +6,7 @@
 #include "menu/scScene1.h"
 #include "player/scBag.h"
 #include "player/scPlayer.h"
+#include "scenario_run.h"
 #include "script_fields.h"
 #include "state/scSave.h"
 
@@ -456,6 +457,15 @@ TEST_F(Save, KeyPEmptiesTheStoreWhileHeldInDeveloperMode) {
     store_->setInt("SVscore", 7);
     frames(1);
     EXPECT_EQ(store_->getInt("SVscore"), 7);
+}
+
+// The same through `village run --dev`, so the switch reaches the game.
+TEST(DeveloperKey, WorksThroughTheRunnerOnlyWithDev) {
+    const std::string scenario =
+        "pref set SVscore 5\nhold P\nframes 1\nexpect pref SVscore absent\n";
+    std::string out;
+    EXPECT_EQ(runScenario(scenario, true, out), 0) << out;
+    EXPECT_EQ(runScenario(scenario, false, out), 1) << out;
 }
 
 } // namespace
