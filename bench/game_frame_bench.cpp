@@ -1,9 +1,13 @@
-// The cost of one frame of the game scene with the player walking.
+// The game scene: one frame with the player walking, one physics step, a Save with its commit.
 
 #include "app/game_scripts.h"
 #include "engine/runtime.h"
+#include "engine/store/sqlite_store.h"
+#include "state/scSave.h"
 
 #include <benchmark/benchmark.h>
+#include <filesystem>
+#include <unistd.h>
 
 namespace village {
 namespace {
@@ -59,6 +63,41 @@ void BM_VillagePhysicsStep(benchmark::State& state) {
         static_cast<double>(events) / static_cast<double>(std::max<long>(steps, 1));
 }
 BENCHMARK(BM_VillagePhysicsStep);
+
+} // namespace
+} // namespace village
+
+namespace village {
+namespace {
+
+// The pause menu's Save: the 34 story keys written by the save script, then the frame's commit,
+// with the store on disk.
+void BM_SaveGameAndCommit(benchmark::State& state) {
+    std::string dir = (std::filesystem::temp_directory_path() / "village-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    {
+        OpenResult opened = openStore(std::filesystem::path(dir) / "prefs.sqlite3");
+        const ScriptRegistry scripts = gameScripts();
+        Trace trace;
+        RuntimeConfig config;
+        config.assets = VILLAGE_ASSETS;
+        Runtime rt(scripts, *opened.store, trace, config);
+        if (!rt.loadScene(0).empty()) {
+            state.SkipWithError("the scene does not load");
+            return;
+        }
+        scSave& save = *rt.scene().script<scSave>();
+        for (auto _ : state) {
+            save.saveGame();
+            rt.prefs().commit();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveGameAndCommit)->UseRealTime();
 
 } // namespace
 } // namespace village
