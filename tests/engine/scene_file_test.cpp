@@ -323,6 +323,17 @@ TEST_F(SceneFile, ParentLoopIsReportedAndCut) {
     for (const char* n : {"a", "b", "c"}) EXPECT_TRUE(scene.find(n)->activeInHierarchy()) << n;
 }
 
+// A whole number written with a fraction is a mistake of the file, not a depth of 1 or 2 probes.
+TEST_F(SceneFile, DISABLED_FractionForAWholeNumberIsReported) {
+    const auto problems =
+        load("[[object]]\nname = \"a\"\ncamera = { depth = 1.5 }\nprobes = 2.5\n");
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_THAT(problems[0],
+                ::testing::AllOf(StartsWith("s.toml:3: "), ::testing::HasSubstr("depth")));
+    EXPECT_THAT(problems[1],
+                ::testing::AllOf(StartsWith("s.toml:4: "), ::testing::HasSubstr("probes")));
+}
+
 constexpr std::string_view kGoodScene = R"([[object]]
 name = "door"
 position = [1.0, 2, -3.5]
