@@ -260,6 +260,7 @@ private:
     void clearStoryFlags();
     bool hunterTelling() const;
     Sequence sayadTalkAnimManag(); // the hunter's gestures while he tells a story
+    void startGestureLoop();
 
     void closeUps(Object* speaker);
     void openBag();

@@ -36,7 +36,7 @@ constexpr Story kStories[7] = {
 Sequence scPlayer::timer8() {
     fps->setPosition(pointSayadHome->position());
     startWait();
-    start(sayadTalkAnimManag());
+    startGestureLoop();
     animStartTalk();
     camTalkActive();
     auT21->play();
@@ -172,6 +172,10 @@ void scPlayer::StopSayad() {
     clearStoryFlags();
 }
 
+void scPlayer::startGestureLoop() {
+    start(sayadTalkAnimManag());
+}
+
 // Fires a gesture only while a story plays, then waits 7 to 19 seconds and hands over to a
 // fresh loop. Nothing stops the loops: every greeting adds one.
 Sequence scPlayer::sayadTalkAnimManag() {
@@ -180,7 +184,7 @@ Sequence scPlayer::sayadTalkAnimManag() {
     const int wait = rt().random().range(7, 20);
     co_await seconds(wait);
 
-    start(sayadTalkAnimManag());
+    startGestureLoop();
 }
 
 } // namespace village
