@@ -64,7 +64,7 @@ std::string number(double d) {
 // Finds a field or an operation of a script by name, private fields included.
 class Lookup final : public Describe {
 public:
-    explicit Lookup(std::string_view name) : name_(name) {}
+    explicit Lookup(std::string name) : name_(std::move(name)) {}
     std::optional<FieldRef> field_;
     std::optional<OperationRef> operation_;
     void field(const FieldRef& f) override {
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    std::string_view name_;
+    std::string name_;
 };
 
 class Play {

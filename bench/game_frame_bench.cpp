@@ -7,22 +7,41 @@
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
+#include <numbers>
+#include <optional>
 #include <unistd.h>
 
 namespace village {
 namespace {
 
-void BM_GameFrameWalking(benchmark::State& state) {
-    const ScriptRegistry scripts = gameScripts();
-    auto store = makeMemoryStore();
-    Trace trace; // off, as in a normal game
-    RuntimeConfig config;
-    config.assets = VILLAGE_ASSETS;
-    Runtime rt(scripts, *store, trace, config);
-    if (!rt.loadScene(0).empty()) {
-        state.SkipWithError("the scene does not load");
-        return;
+// The game scene loaded on the given store, with the trace off as in a normal game.
+class Game {
+public:
+    explicit Game(PrefStore& store) : scripts_(gameScripts()) {
+        RuntimeConfig config;
+        config.assets = VILLAGE_ASSETS;
+        rt_.emplace(scripts_, store, trace_, config);
+        loaded_ = rt_->loadScene(0).empty();
     }
+    // False, with the benchmark marked, when the scene does not load.
+    bool ready(benchmark::State& state) const {
+        if (!loaded_) state.SkipWithError("the scene does not load");
+        return loaded_;
+    }
+    Runtime& rt() { return *rt_; }
+
+private:
+    ScriptRegistry scripts_;
+    Trace trace_;
+    std::optional<Runtime> rt_;
+    bool loaded_ = false;
+};
+
+void BM_GameFrameWalking(benchmark::State& state) {
+    auto store = makeMemoryStore();
+    Game game(*store);
+    if (!game.ready(state)) return;
+    Runtime& rt = game.rt();
     rt.input().setAxis(Axis::Vertical, 1);
     rt.input().setAxis(Axis::MouseX, 0.1f);
     for (int i = 0; i < 50; ++i) rt.frame(); // warm up: scripts started, clips playing
@@ -30,32 +49,18 @@ void BM_GameFrameWalking(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameWalking);
 
-} // namespace
-} // namespace village
-
-namespace village {
-namespace {
-
-// One physics step of the real village with the player walking through it.
+// One physics step of the real village with the player walking back and forth along the street.
 void BM_VillagePhysicsStep(benchmark::State& state) {
-    const ScriptRegistry scripts = gameScripts();
     auto store = makeMemoryStore();
-    Trace trace;
-    RuntimeConfig config;
-    config.assets = VILLAGE_ASSETS;
-    Runtime rt(scripts, *store, trace, config);
-    if (!rt.loadScene(0).empty()) {
-        state.SkipWithError("the scene does not load");
-        return;
-    }
-    PhysicsWorld& world = rt.scene().physics();
+    Game game(*store);
+    if (!game.ready(state)) return;
+    PhysicsWorld& world = game.rt().scene().physics();
     FirstPersonMotor& motor = world.motor();
     motor.setMoveInput(1, 0, false);
     std::size_t events = 0;
     long steps = 0;
     for (auto _ : state) {
-        // Back and forth along the street, through the square's volumes.
-        if (++steps % 500 == 0) motor.setYaw(motor.yaw() + 3.14159265358979);
+        if (++steps % 500 == 0) motor.setYaw(motor.yaw() + std::numbers::pi);
         world.step();
         events += world.events().size();
     }
@@ -63,12 +68,6 @@ void BM_VillagePhysicsStep(benchmark::State& state) {
         static_cast<double>(events) / static_cast<double>(std::max<long>(steps, 1));
 }
 BENCHMARK(BM_VillagePhysicsStep);
-
-} // namespace
-} // namespace village
-
-namespace village {
-namespace {
 
 // The pause menu's Save: the 34 story keys written by the save script, then the frame's commit,
 // with the store on disk.
@@ -80,19 +79,13 @@ void BM_SaveGameAndCommit(benchmark::State& state) {
     }
     {
         OpenResult opened = openStore(std::filesystem::path(dir) / "prefs.sqlite3");
-        const ScriptRegistry scripts = gameScripts();
-        Trace trace;
-        RuntimeConfig config;
-        config.assets = VILLAGE_ASSETS;
-        Runtime rt(scripts, *opened.store, trace, config);
-        if (!rt.loadScene(0).empty()) {
-            state.SkipWithError("the scene does not load");
-            return;
-        }
-        scSave& save = *rt.scene().script<scSave>();
-        for (auto _ : state) {
-            save.saveGame();
-            rt.prefs().commit();
+        Game game(*opened.store);
+        if (game.ready(state)) {
+            scSave& save = *game.rt().scene().script<scSave>();
+            for (auto _ : state) {
+                save.saveGame();
+                game.rt().prefs().commit();
+            }
         }
     }
     std::filesystem::remove_all(dir);

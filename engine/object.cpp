@@ -177,15 +177,9 @@ int Animator::fires(std::string_view name) const {
     return t ? t->fires : 0;
 }
 
-// ---- Label and TextInput
+// ---- Text
 
-void Label::setText(std::string_view text) {
-    if (owner_.gone() || text_ == text) return;
-    text_ = text;
-    traceOf(owner_).line("text", owner_.name(), Quoted{text_});
-}
-
-void TextInput::setText(std::string_view text) {
+void Text::setText(std::string_view text) {
     if (owner_.gone() || text_ == text) return;
     text_ = text;
     traceOf(owner_).line("text", owner_.name(), Quoted{text_});

@@ -90,9 +90,10 @@ private:
     std::vector<Trigger> triggers_;
 };
 
-class Label {
+// A text on an object; a label shows it, a text input is where the player types it.
+class Text {
 public:
-    explicit Label(Object& owner, std::string text) : owner_(owner), text_(std::move(text)) {}
+    Text(Object& owner, std::string text) : owner_(owner), text_(std::move(text)) {}
     const std::string& text() const { return text_; }
     void setText(std::string_view text);
     Object& object() const { return owner_; }
@@ -102,16 +103,14 @@ private:
     std::string text_;
 };
 
-class TextInput {
+class Label final : public Text {
 public:
-    explicit TextInput(Object& owner, std::string text) : owner_(owner), text_(std::move(text)) {}
-    const std::string& text() const { return text_; }
-    void setText(std::string_view text);
-    Object& object() const { return owner_; }
+    using Text::Text;
+};
 
-private:
-    Object& owner_;
-    std::string text_;
+class TextInput final : public Text {
+public:
+    using Text::Text;
 };
 
 using OperationFn = void (*)(Script&);

@@ -38,7 +38,8 @@ public:
     void commit() {
         if (!store_->commit()) return;
         trace_.line("commit");
-        if (auto notice = takeCommitNotice(*store_); notice && notices_) *notices_ << *notice << '\n';
+        if (auto notice = takeCommitNotice(*store_); notice && notices_)
+            *notices_ << *notice << '\n';
     }
     void setNotices(std::ostream* out) { notices_ = out; }
 

@@ -41,6 +41,7 @@ bool Runtime::runs(const Script& s) const {
 }
 
 void Runtime::frame() {
+    if (!scene_) return; // nothing loaded yet: no time passes
     now_ += config_.frameLength;
     ++frames_;
     trace_.setTime(now_);

@@ -7,7 +7,8 @@
 //   2. sample input                          6. resume the sequences that are due
 //   3. fixed steps: controller, physics,     7. end of frame: commit the preference store,
 //      then the step's trigger contacts         load a requested scene, flush the trace
-//   4. onStart of scripts not yet started
+//   4. onStart of scripts not yet started,
+//      then the controller's per-frame look
 // Only scripts whose object is there and shown take part in 4 and 5.
 
 #include "engine/device.h"
@@ -21,9 +22,9 @@
 #include "engine/trace.h"
 
 #include <filesystem>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ struct RuntimeConfig {
     Time frameLength = 20'000;    // µs, the fixed frame of headless runs
     Time fixedStep = 20'000;      // µs, the controller's and physics' step
     std::uint64_t seed = 1;
-    bool developer = false; // the developer keys work
+    bool developer = false;          // the developer keys work
     std::ostream* notices = nullptr; // where a failing store says so, once
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/controller.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -39,7 +40,7 @@ public:
             root = toml::parse(text, path_);
         } catch (const toml::parse_error& e) {
             problem(e.source(), std::string(e.description()));
-            return std::move(problems_);
+            return {std::move(problems_.front().second)};
         }
         checkKeys(root, {"object", "script"}, "the scene");
         const toml::array* objects = arrayOfTables(root, "object");
@@ -63,14 +64,19 @@ public:
                 if (Script* s = declareScript(*n.as_table())) placed.emplace_back(s, n.as_table());
         for (auto& [s, t] : placed) wire(*s, *t);
         for (auto& [o, t] : built) bindButton(*o, *t);
-        return std::move(problems_);
+        // In the order of the file, whichever pass found them.
+        std::stable_sort(problems_.begin(), problems_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> out;
+        for (auto& p : problems_) out.push_back(std::move(p.second));
+        return out;
     }
 
 private:
     void problem(const toml::source_region& where, std::string what) {
         std::ostringstream m;
         m << path_ << ':' << where.begin.line << ": " << what;
-        problems_.push_back(m.str());
+        problems_.emplace_back(where.begin.line, m.str());
     }
 
     void checkKeys(const toml::table& t, Keys allowed, std::string_view what) {
@@ -132,6 +138,16 @@ private:
         if (n->is_floating_point()) return n->as_floating_point()->get();
         problem(n->source(),
                 std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
+        return std::nullopt;
+    }
+
+    std::optional<std::int64_t> integer(const toml::table& t, std::string_view key,
+                                        std::string_view owner) {
+        const toml::node* n = t.get(key);
+        if (!n) return std::nullopt;
+        if (n->is_integer()) return n->as_integer()->get();
+        problem(n->source(),
+                std::string(owner) + ": \"" + std::string(key) + "\" must be a whole number");
         return std::nullopt;
     }
 
@@ -225,7 +241,7 @@ private:
         }
         if (auto p = vec3(t, "position", owner)) o.placeAt(*p);
         if (auto y = number(t, "yaw", owner)) o.setYaw(*y * 3.14159265358979323846 / 180.0);
-        if (auto probes = number(t, "probes", owner)) {
+        if (auto probes = integer(t, "probes", owner)) {
             if (*probes < 0)
                 problem(t.get("probes")->source(), owner + ": \"probes\" must not be negative");
             else
@@ -234,7 +250,8 @@ private:
         if (const toml::table* c = subTable(t, "camera", owner)) {
             checkKeys(*c, {"depth"}, owner + "'s camera");
             Camera cam;
-            if (auto d = number(*c, "depth", owner + "'s camera")) cam.depth = static_cast<int>(*d);
+            if (auto d = integer(*c, "depth", owner + "'s camera"))
+                cam.depth = static_cast<int>(*d);
             o.addCamera(cam);
         }
         if (const toml::table* c = subTable(t, "clip", owner)) {
@@ -242,7 +259,7 @@ private:
             auto len = number(*c, "length", owner + "'s clip");
             if (!c->get("length"))
                 problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
-            else if (*len < 0)
+            else if (len && *len < 0)
                 problem(c->source(), owner + "'s clip: \"length\" must not be negative");
             o.addClip(fromSeconds(len.value_or(0)),
                       boolean(*c, "loop", owner + "'s clip").value_or(false),
@@ -577,7 +594,7 @@ private:
     std::string path_;
     Scene& scene_;
     const ScriptRegistry& reg_;
-    std::vector<std::string> problems_;
+    std::vector<std::pair<std::uint32_t, std::string>> problems_; // line, message
 };
 
 } // namespace

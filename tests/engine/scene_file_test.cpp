@@ -324,7 +324,7 @@ TEST_F(SceneFile, ParentLoopIsReportedAndCut) {
 }
 
 // A whole number written with a fraction is a mistake of the file, not a depth of 1 or 2 probes.
-TEST_F(SceneFile, DISABLED_FractionForAWholeNumberIsReported) {
+TEST_F(SceneFile, FractionForAWholeNumberIsReported) {
     const auto problems =
         load("[[object]]\nname = \"a\"\ncamera = { depth = 1.5 }\nprobes = 2.5\n");
     ASSERT_EQ(problems.size(), 2u);
