@@ -36,13 +36,16 @@ protected:
     void atFront(const char* name) { rt().contactEnter(front(), object(name)); }
     void inPlace(const char* volume) { rt().contactEnter(object(volume), body()); }
     // One press of the talk key; what it did, without the animator flags and the commit.
+    // The key goes up in one more frame, so that the next press is a press again; no frame
+    // runs between the contacts a test makes and the press.
     Lines talk() {
-        frames(1); // the key is up between two presses
         takeTrace();
         rt().input().setHeld(Key::T, true);
         frames(1);
         rt().input().setHeld(Key::T, false);
-        return effects(takeTrace(), {"anim", "commit"});
+        const Lines out = effects(takeTrace(), {"anim", "commit"});
+        frames(1);
+        return out;
     }
     Numbers state() {
         Numbers all;
@@ -269,6 +272,7 @@ TEST_P(Ladders, LockThenMoveToThePointEveryPress) {
     seconds(4.1);
     ASSERT_FALSE(pl()._fps->stopMove);
     body().setPosition({0, 0, 0});
+    frames(2); // the physics has seen the player leave
     atFront(c.front);
     talk();
     EXPECT_TRUE(pl()._fps->stopMove);
