@@ -22,8 +22,11 @@ std::optional<Axis> axisByName(std::string_view name) {
 }
 
 void Input::sample() {
-    before_ = held_;
     held_ = next_;
+    down_ = downs_;
+    up_ = ups_;
+    downs_ = {};
+    ups_ = {};
     axes_ = nextAxes_;
 }
 

@@ -17,16 +17,22 @@ std::optional<Axis> axisByName(std::string_view name);
 
 class Input {
 public:
-    // What the device reports; takes effect at the next sample().
-    void setHeld(Key k, bool held) { next_[index(k)] = held; }
+    // What the device reports; takes effect at the next sample(). A key let go and pressed
+    // again before the sample went both up and down in that frame.
+    void setHeld(Key k, bool held) {
+        const std::size_t i = index(k);
+        if (next_[i] == held) return;
+        (held ? downs_ : ups_)[i] = true;
+        next_[i] = held;
+    }
     void setAxis(Axis a, float value) { nextAxes_[index(a)] = value; }
 
     // Start of a frame: went-down and went-up compare this frame with the one before.
     void sample();
 
     bool held(Key k) const { return held_[index(k)]; }
-    bool wentDown(Key k) const { return held_[index(k)] && !before_[index(k)]; }
-    bool wentUp(Key k) const { return !held_[index(k)] && before_[index(k)]; }
+    bool wentDown(Key k) const { return down_[index(k)]; }
+    bool wentUp(Key k) const { return up_[index(k)]; }
     bool pendingHeld(Key k) const { return next_[index(k)]; }
     float axis(Axis a) const { return axes_[index(a)]; }
 
@@ -39,7 +45,7 @@ private:
     }
     static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
     static constexpr std::size_t kAxes = static_cast<std::size_t>(Axis::Count);
-    std::array<bool, kKeys> next_{}, held_{}, before_{};
+    std::array<bool, kKeys> next_{}, held_{}, downs_{}, ups_{}, down_{}, up_{};
     std::array<float, kAxes> nextAxes_{}, axes_{};
 };
 

@@ -28,14 +28,14 @@ void select(Option chosen, std::initializer_list<Option> others) {
         o.image->hide();
     }
 }
+} // namespace
 
 // A score read from an old or edited store can sit near the top of the range: an award stops
 // there instead of wrapping round to a negative score.
-std::int32_t award(std::int32_t score, std::int32_t points) {
+void scMenu::award(std::int32_t points) {
     constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
-    return score > top - points ? top : score + points;
+    score = score > top - points ? top : score + points;
 }
-} // namespace
 
 void scMenu::describe(Describe& d) {
     d.object("Bag", Bag);
@@ -220,7 +220,7 @@ void scMenu::buttMus3() {
 
 void scMenu::checkGoldenCup() {
     if (endNumber < 9 || secFind != 1) return;
-    if (goldCup == 0) score = award(score, 500);
+    if (goldCup == 0) award(500);
     goldCup = 1;
     _scPlayer->jam->show();
     _scSave->saveReward();

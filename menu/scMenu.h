@@ -62,6 +62,8 @@ public:
     void buttMus3();
 
     void checkGoldenCup();
+    // Adds to the score, which stops at the top of its range.
+    void award(std::int32_t points);
 
 private:
     void language(std::int32_t value);

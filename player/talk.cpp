@@ -213,7 +213,7 @@ void scPlayer::secretCheck() {
     if (!secValue1 || !secValue2) return;
     secAnim->fire("goup");
     aukhish->play();
-    if (_scMenu->secFind == 0) _scMenu->score += 250;
+    if (_scMenu->secFind == 0) _scMenu->award(250);
     _scMenu->secFind = 1;
     _scSave->saveReward();
 }

@@ -33,14 +33,31 @@ TEST(InputKeys, EdgesLastOneFrameAndHeldFollowsTheDevice) {
     }
 }
 
-TEST(InputKeys, PressAndReleaseBetweenTwoSamplesIsNotSeen) {
+// A tap quicker than a frame still counts: the frame sees it go down and up again.
+TEST(InputKeys, PressAndReleaseBetweenTwoSamplesIsATap) {
     Input in;
     in.sample();
     in.setHeld(Key::T, true);
     in.setHeld(Key::T, false);
     in.sample();
-    EXPECT_FALSE(in.wentDown(Key::T));
+    EXPECT_TRUE(in.wentDown(Key::T));
+    EXPECT_TRUE(in.wentUp(Key::T));
     EXPECT_FALSE(in.held(Key::T));
+    in.sample();
+    EXPECT_FALSE(in.wentDown(Key::T));
+}
+
+// A press right after a press: the key goes up and down again within the same frame.
+TEST(InputKeys, ReleaseAndPressBetweenTwoSamplesIsANewPress) {
+    Input in;
+    in.setHeld(Key::T, true);
+    in.sample();
+    in.setHeld(Key::T, false);
+    in.setHeld(Key::T, true);
+    in.sample();
+    EXPECT_TRUE(in.wentDown(Key::T));
+    EXPECT_TRUE(in.wentUp(Key::T));
+    EXPECT_TRUE(in.held(Key::T));
 }
 
 TEST(InputKeys, KeysAreIndependent) {

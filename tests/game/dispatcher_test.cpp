@@ -83,10 +83,12 @@ void PrintTo(const PickUp& c, std::ostream* os) {
 class PickUps : public Dispatcher, public ::testing::WithParamInterface<PickUp> {
 protected:
     void stand() {
-        if (GetParam().front)
+        if (GetParam().front) {
             atFront(GetParam().front);
-        else
+        } else {
+            object("naame").show(); // the letter is out once Babagoli has spoken
             inPlace("trigNameTake");
+        }
     }
 };
 
@@ -370,7 +372,7 @@ TEST_F(Dispatcher, SecretFoundInAnEarlierStoryScoresNothing) {
 
 // The +250 of the secret wraps a score near the top of the range round to a negative one
 // (signed overflow in talk.cpp's secret check); the golden cup's award stops at the top.
-TEST_F(Dispatcher, DISABLED_SecretOnAScoreNearTheTopStopsAtTheTop) {
+TEST_F(Dispatcher, SecretOnAScoreNearTheTopStopsAtTheTop) {
     menu().score = INT32_MAX - 100;
     pl().secValue1 = true;
     atFront("secValu2");
@@ -429,7 +431,7 @@ TEST_F(Dispatcher, LetterAndFrontPickUpInOnePress) {
 
 // In a scenario, `press T` right after `press T` finds the key still down from the first press
 // (its release only counts from the next frame), so the second press is lost.
-TEST(ScenarioPresses, DISABLED_TwoPressesInARowAreTwoPresses) {
+TEST(ScenarioPresses, TwoPressesInARowAreTwoPresses) {
     std::string out;
     EXPECT_EQ(
         runScenario("touch dorB\npress T\npress T\nexpect plays auDorLock == 2\n", false, out), 0)
