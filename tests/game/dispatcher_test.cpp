@@ -72,6 +72,7 @@ protected:
 struct PickUp {
     const char* name;
     const char* front; // or nullptr for the letter's place volume
+    const char* item;  // in the world, shown before: the letter appears only with the story
     Numbers story;
     Lines steps;
     Numbers changes;
@@ -94,6 +95,7 @@ protected:
 
 TEST_P(PickUps, TakeTheItemOnceIntoTheBag) {
     set(GetParam().story);
+    object(GetParam().item).show();
     stand();
     Numbers before = state();
     EXPECT_EQ(talk(), GetParam().steps);
@@ -121,6 +123,7 @@ const Numbers kHasan = {{"scPlayer.hasanTalk", 1}};
 const PickUp kPickUps[] = {
     PickUp{"Letter",
            nullptr,
+           "naame",
            {},
            join({kHand, {"play auLaterTaek", "hide naame"}}),
            {{"scBag.takeNaame", 1},
@@ -129,36 +132,43 @@ const PickUp kPickUps[] = {
             {"scPlayer.once1", 0}}},
     PickUp{"EmptyCan",
            "kalon",
+           "kalon",
            kHasan,
            join({kHand, {"play auTaek", "hide kalon"}}),
            {{"scBag.takeKalonmpty", 1}, {"scSave.SVkalonmpty", 1}, {"scPlayer.once2", 0}}},
     PickUp{"Wrench",
+           "achar",
            "achar",
            kHasan,
            join({kHandDown, {"play auTaek", "hide achar"}}),
            {{"scBag.takeAchar", 1}, {"scSave.SVachar", 1}, {"scPlayer.once3", 0}}},
     PickUp{"ValveWheel",
            "falake",
+           "falake",
            kHasan,
            join({kHand, {"hide falake", "play auFalake"}}),
            {{"scBag.takeFalake", 1}, {"scSave.SVfalake", 1}, {"scPlayer.once4", 0}}},
     PickUp{"FullCan",
+           "kalon2",
            "kalon2",
            {{"scBag.existFullKalon", 1}},
            join({kHand, {"play auTaek", "hide kalon2"}}),
            {{"scBag.takeKalonfull", 1}, {"scSave.SVkalonfull", 1}, {"scPlayer.once5", 0}}},
     PickUp{"Block",
            "Bluk",
+           "Bluk",
            kHasan,
            join({kHandDown, {"play auTaek", "hide Bluk"}}),
            {{"scBag.takeBluk", 1}, {"scSave.SVbluk", 1}, {"scPlayer.once6", 0}}},
     PickUp{"Jack",
+           "jak",
            "jak",
            kHasan,
            join({kHandDown, {"hide jak", "play auTaek"}}),
            {{"scBag.takeJak", 1}, {"scSave.SVjak", 1}, {"scPlayer.once7", 0}}},
     PickUp{"Battery",
            "boxBk",
+           "battery",
            kHasan,
            join({kHand,
                  {"hide battery", "hide light1", "hide light2", "hide light3", "play auBattery",
