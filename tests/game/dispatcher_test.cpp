@@ -84,12 +84,10 @@ void PrintTo(const PickUp& c, std::ostream* os) {
 class PickUps : public Dispatcher, public ::testing::WithParamInterface<PickUp> {
 protected:
     void stand() {
-        if (GetParam().front) {
+        if (GetParam().front)
             atFront(GetParam().front);
-        } else {
-            object("naame").show(); // the letter is out once Babagoli has spoken
+        else
             inPlace("trigNameTake");
-        }
     }
 };
 
@@ -380,8 +378,7 @@ TEST_F(Dispatcher, SecretFoundInAnEarlierStoryScoresNothing) {
     EXPECT_EQ(menu().score, 700);
 }
 
-// The +250 of the secret wraps a score near the top of the range round to a negative one
-// (signed overflow in talk.cpp's secret check); the golden cup's award stops at the top.
+// A score near the top of the range stops there instead of wrapping round to a negative one.
 TEST_F(Dispatcher, SecretOnAScoreNearTheTopStopsAtTheTop) {
     menu().score = INT32_MAX - 100;
     pl().secValue1 = true;
@@ -439,8 +436,7 @@ TEST_F(Dispatcher, LetterAndFrontPickUpInOnePress) {
     EXPECT_EQ(bag().takeBluk, 1);
 }
 
-// In a scenario, `press T` right after `press T` finds the key still down from the first press
-// (its release only counts from the next frame), so the second press is lost.
+// In a scenario, a press right after a press of the same key counts as a second press.
 TEST(ScenarioPresses, TwoPressesInARowAreTwoPresses) {
     std::string out;
     EXPECT_EQ(
