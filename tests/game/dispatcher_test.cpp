@@ -253,6 +253,27 @@ INSTANTIATE_TEST_SUITE_P(
             "BatteryPlaceFitted", "usePlaceBattery", nullptr, {{"scBag.carHasBattery", 1}}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Using the jack or the valve wheel clears its place volume's code, so standing on there the
+// talk key no longer opens the bag.
+TEST_F(Dispatcher, PlaceOfAUsedItemOpensTheBagNoMore) {
+    struct Case {
+        const char* volume;
+        void (scBag::*use)();
+    };
+    bag().existKalon = 1;
+    bag().takeJak = bag().takeFalake = 1;
+    for (Case c :
+         {Case{"trigJak", &scBag::selectJak}, Case{"trigUpfalake", &scBag::selectFalake}}) {
+        inPlace(c.volume);
+        talk();
+        ASSERT_TRUE(object("Bag").activeSelf()) << c.volume;
+        (bag().*c.use)();
+        EXPECT_FALSE(object("Bag").activeSelf()) << c.volume;
+        EXPECT_EQ(talk(), Lines{}) << c.volume;
+        rt().contactExit(object(c.volume), body());
+    }
+}
+
 // ---- The ladder
 
 struct Ladder {
