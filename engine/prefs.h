@@ -28,10 +28,17 @@ class PrefStore {
 public:
     virtual ~PrefStore() = default;
 
-    virtual std::int32_t getInt(std::string_view key) const = 0;   // 0 when absent or a string
-    virtual std::string getString(std::string_view key) const = 0; // "" when absent or an integer
-    virtual bool has(std::string_view key) const = 0;
     virtual const PrefValue* find(std::string_view key) const = 0; // nullptr when absent
+
+    std::int32_t getInt(std::string_view key) const { // 0 when absent or a string
+        const PrefValue* v = find(key);
+        return v && std::holds_alternative<std::int32_t>(*v) ? std::get<std::int32_t>(*v) : 0;
+    }
+    std::string getString(std::string_view key) const { // "" when absent or an integer
+        const PrefValue* v = find(key);
+        return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "";
+    }
+    bool has(std::string_view key) const { return find(key) != nullptr; }
 
     virtual void setInt(std::string_view key, std::int32_t value) = 0;
     virtual void setString(std::string_view key, std::string_view value) = 0;

@@ -223,15 +223,6 @@ public:
     }
     std::string lastError() const { return describe(db_.get()); }
 
-    std::int32_t getInt(std::string_view key) const override {
-        const PrefValue* v = find(key);
-        return v && std::holds_alternative<std::int32_t>(*v) ? std::get<std::int32_t>(*v) : 0;
-    }
-    std::string getString(std::string_view key) const override {
-        const PrefValue* v = find(key);
-        return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "";
-    }
-    bool has(std::string_view key) const override { return find(key) != nullptr; }
     const PrefValue* find(std::string_view key) const override {
         auto it = view_.find(key);
         return it == view_.end() ? nullptr : &it->second;
