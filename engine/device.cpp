@@ -8,6 +8,11 @@ void Device::openUrl(std::string_view url) {
     trace_.line("url", Quoted{url});
 }
 
+void Device::keepScreenAwake() {
+    if (!awake_) trace_.line("screen-awake");
+    awake_ = true;
+}
+
 void Device::startIntent(std::string_view action, std::string_view data) {
     trace_.line("intent", Quoted{action}, Quoted{data});
 }

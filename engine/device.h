@@ -18,12 +18,15 @@ public:
     const std::string& applicationId() const { return appId_; }
     void setApplicationId(std::string id) { appId_ = std::move(id); }
 
-    void openUrl(std::string_view url);                               // never through a shell
+    void openUrl(std::string_view url); // never through a shell
+    void keepScreenAwake();             // the screen never sleeps while the game runs
+    bool screenAwake() const { return awake_; }
     void startIntent(std::string_view action, std::string_view data); // recorded only
 
 private:
     Trace& trace_;
     bool online_ = true;
+    bool awake_ = false;
     std::string appId_ = "com.village.game";
 };
 

@@ -43,6 +43,7 @@ void scMenu::describe(Describe& d) {
     d.link("_scBag", _scBag);
     d.link("_scPlayer", _scPlayer);
     d.clip("auBag", auBag);
+    d.object("panelMainMenu", panelMainMenu);
     for (auto [name, slot] : {std::pair{"buttFa", &buttFa},
                               {"imgFa", &imgFa},
                               {"buttTr", &buttTr},
@@ -100,6 +101,15 @@ void scMenu::describe(Describe& d) {
     d.op<&scMenu::buttMus2>("buttMus2");
     d.op<&scMenu::buttMus3>("buttMus3");
     d.op<&scMenu::checkGoldenCup>("checkGoldenCup");
+}
+
+// The launch: the main menu over the first track, in the Low preset; the stored settings follow
+// 1.5 seconds later.
+void scMenu::onStart() {
+    rt().device().keepScreenAwake();
+    music1->play();
+    panelMainMenu->show();
+    buttGrfLow();
 }
 
 void scMenu::onUpdate() {

@@ -23,6 +23,7 @@ public:
     scBag* _scBag = nullptr;
     scPlayer* _scPlayer = nullptr;
     Clip* auBag = nullptr;
+    Object* panelMainMenu = nullptr;
     // Language widgets, first and second set
     Object *buttFa = nullptr, *imgFa = nullptr, *buttTr = nullptr, *imgTr = nullptr;
     Object *DbuttFa = nullptr, *DimgFa = nullptr, *DbuttTr = nullptr, *DimgTr = nullptr;
@@ -42,6 +43,7 @@ public:
     // Reward counters
     std::int32_t endNumber = 0, score = 0, secFind = 0, goldCup = 0;
 
+    void onStart() override;
     void onUpdate() override;
 
     void btnOpenBag();

@@ -195,16 +195,17 @@ TEST_F(Settings, FirstTrackKeepsPlayingWithoutARestart) {
     seconds(1);
     unselect(kMusic[0], {kMusic[1], kMusic[2]});
     takeTrace();
+    const int starts = clip("music1").starts();
     menu().buttMus1();
     EXPECT_EQ(effects(takeTrace()),
               join(selected(kMusic[0], {kMusic[1], kMusic[2]}), {"stop music2"}));
-    EXPECT_EQ(clip("music1").starts(), 1);
+    EXPECT_EQ(clip("music1").starts(), starts);
     EXPECT_TRUE(clip("music1").isPlaying());
     EXPECT_EQ(save().SvMusic, 1);
     // Not playing: it starts.
     clip("music1").stop();
     menu().buttMus1();
-    EXPECT_EQ(clip("music1").starts(), 2);
+    EXPECT_EQ(clip("music1").starts(), starts + 1);
 }
 
 TEST_F(Settings, SecondTrackStartsAgainFromItsStart) {
@@ -229,6 +230,24 @@ TEST_F(Settings, MusicOffStopsBothTracks) {
     EXPECT_EQ(effects(takeTrace()),
               join(selected(kMusic[2], {kMusic[0], kMusic[1]}), {"stop music1", "stop music2"}));
     EXPECT_EQ(save().SvMusic, 3);
+}
+
+} // namespace
+} // namespace village::testing
+
+namespace village::testing {
+namespace {
+
+// A first launch: nothing stored, so the menu's own start stays in force after the settings load.
+TEST_F(GameTest, FirstLaunchPlaysTheFirstTrackInTheLowPresetWithTheScreenAwake) {
+    seconds(2);
+    EXPECT_TRUE(object("music1").clip()->isPlaying());
+    EXPECT_EQ(object("music1").clip()->starts(), 1);
+    EXPECT_EQ(rt().qualityLevel(), 1);
+    EXPECT_TRUE(object("panelMainMenu").activeSelf());
+    EXPECT_TRUE(rt().device().screenAwake());
+    EXPECT_EQ(object("Cam1").probes(), 0);
+    EXPECT_FALSE(object("Grees").activeSelf());
 }
 
 } // namespace
