@@ -146,7 +146,8 @@ TEST_F(Village, EveryPlaceCanBeReachedOnFootFromTheStart) {
     const auto reach = plan.reachableFrom(body().position());
     std::vector<std::string> names = kFrontNames;
     names.insert(names.end(), kPlaceVolumes.begin(), kPlaceVolumes.end());
-    names.insert(names.end(), {"trigStartVoice", "gateTrig", "trigLkp", "camWall", "pointLaderdn"});
+    names.insert(names.end(), {"trigStartVoice", "gateTrig", "trigLkp", "camWall", "pointLaderdn",
+                               "startPint", "playerHomeTrig", "pointSayadHome"});
     for (const auto& n : names) {
         Object& o = object(n);
         Vec3 feet = o.position();
