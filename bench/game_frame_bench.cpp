@@ -3,6 +3,7 @@
 #include "app/game_scripts.h"
 #include "engine/runtime.h"
 #include "engine/store/sqlite_store.h"
+#include "player/scPlayer.h"
 #include "state/scSave.h"
 
 #include <benchmark/benchmark.h>
@@ -82,7 +83,10 @@ void BM_SaveGameAndCommit(benchmark::State& state) {
         Game game(*opened.store);
         if (game.ready(state)) {
             scSave& save = *game.rt().scene().script<scSave>();
+            scPlayer& player = *game.rt().scene().script<scPlayer>();
             for (auto _ : state) {
+                // The story moves on between saves; an unchanged save would write no page.
+                player.pirTalk ^= 1;
                 save.saveGame();
                 game.rt().prefs().commit();
             }
