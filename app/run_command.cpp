@@ -352,7 +352,7 @@ private:
             if (!b) unusable("object \"" + o.name() + "\" is not a button");
             if (o.gone() || !o.activeInHierarchy())
                 unusable("cannot click \"" + o.name() + "\": it or a parent is hidden");
-            if (rt_->trace().on()) rt_->trace().line("click", o.name());
+            if (rt_->trace().on()) rt_->trace().line("click", o.name(), b->binding);
             b->operation(*b->target);
             afterCall();
         } else if (cmd == "type") {
