@@ -69,6 +69,9 @@ void Scheduler::cancel(SeqHandle h) {
         return;
     }
     finish(h.slot);
+    // Its wake entry stays in the heap until its time; many long waits cancelled early would
+    // pile up, so they are swept once they outnumber the live sequences.
+    if (++cancelledWaiting_ > live_ + 64) sweep();
 }
 
 void Scheduler::cancelOwnedBy(const Script* owner) {
@@ -84,6 +87,12 @@ bool Scheduler::running(SeqHandle h) const {
 void Scheduler::wakeAt(std::uint32_t slot, Time at) {
     heap_.push_back({at, slots_[slot].order, slot, slots_[slot].generation, frame_});
     std::push_heap(heap_.begin(), heap_.end(), later);
+}
+
+void Scheduler::sweep() {
+    std::erase_if(heap_, [this](const Wake& w) { return !running({w.slot, w.generation}); });
+    std::make_heap(heap_.begin(), heap_.end(), later);
+    cancelledWaiting_ = 0;
 }
 
 void Scheduler::resumeDue() {

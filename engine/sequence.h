@@ -87,6 +87,7 @@ public:
     void cancelOwnedBy(const Script* owner);
     bool running(SeqHandle h) const;
     std::size_t runningCount() const { return live_; }
+    std::size_t pendingWakes() const { return heap_.size(); } // cancelled ones included
 
     // The frame loop: a new frame's time, then resume what is due.
     void setNow(Time now) {
@@ -121,6 +122,7 @@ private:
     }
     void resume(std::uint32_t slot);
     void finish(std::uint32_t slot);
+    void sweep(); // drops the wake entries of cancelled sequences
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
@@ -131,6 +133,7 @@ private:
     std::uint64_t frame_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::size_t live_ = 0;
+    std::size_t cancelledWaiting_ = 0;
 };
 
 // `co_await seconds(x)`: the wait of a step, in seconds.

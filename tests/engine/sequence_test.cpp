@@ -379,3 +379,24 @@ TEST(SequenceOfScript, DestroyingItsOwnObjectFromItsStepFinishesTheStep) {
 
 } // namespace
 } // namespace village::test
+
+namespace village::test {
+namespace {
+
+// Stories started and stopped again and again: their long waits must not pile up, and what
+// still runs keeps its time and order.
+TEST(SequenceCancel, CancelledLongWaitsDoNotPileUp) {
+    Log log;
+    Scheduler s;
+    const SeqHandle kept = s.start(noteWait(log, "kept", 1), nullptr);
+    for (int i = 0; i < 1000; ++i) s.cancel(s.start(noteWait(log, "story", 200), nullptr));
+    EXPECT_LT(s.pendingWakes(), 100u);
+    EXPECT_TRUE(s.running(kept));
+    runFrames(s, 20'000, 100, [&] { return !s.running(kept); });
+    EXPECT_EQ(s.now(), 1'000'000);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "kept:end"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "story:end"), 0);
+}
+
+} // namespace
+} // namespace village::test
