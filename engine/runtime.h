@@ -68,7 +68,6 @@ public:
 
     Time now() const { return now_; }
     Time frameLength() const { return config_.frameLength; }
-    float deltaTime() const { return static_cast<float>(toSeconds(config_.frameLength)); }
     long frameCount() const { return frames_; }
     const RuntimeConfig& config() const { return config_; }
 
@@ -80,8 +79,6 @@ public:
     Trace& trace() { return trace_; }
     Device& device() { return device_; }
     Faults& faults() { return faults_; }
-    bool quitRequested() const { return quitRequested_; }
-    void requestQuit() { quitRequested_ = true; }
 
     // The engine's graphics quality level, which the graphics presets choose.
     int qualityLevel() const { return quality_; }
@@ -103,7 +100,6 @@ private:
     Time accumulator_ = 0;
     long frames_ = 0;
     std::optional<int> pendingScene_;
-    bool quitRequested_ = false;
     int quality_ = 0;
     std::unique_ptr<Scene> scene_;
 };
