@@ -61,23 +61,6 @@ std::string number(double d) {
     return m.str();
 }
 
-// Finds a field or an operation of a script by name, private fields included.
-class Lookup final : public Describe {
-public:
-    explicit Lookup(std::string name) : name_(std::move(name)) {}
-    std::optional<FieldRef> field_;
-    std::optional<OperationRef> operation_;
-    void field(const FieldRef& f) override {
-        if (f.name == name_) field_ = f;
-    }
-    void operation(const OperationRef& op) override {
-        if (op.name == name_) operation_ = op;
-    }
-
-private:
-    std::string name_;
-};
-
 class Play {
 public:
     Play(const RunOptions& options, const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
@@ -159,12 +142,11 @@ private:
         Script& s = scriptNamed(p.substr(0, dot));
         const std::string name = p.substr(dot + 1);
         if (name == "gameObject") return {&s, std::nullopt};
-        Lookup l(name);
-        s.describe(l);
-        if (!l.field_)
+        std::optional<FieldRef> field = findField(s, name);
+        if (!field)
             unusable("unknown path: script " + std::string(s.className()) + " has no field " +
                      name);
-        return {&s, l.field_};
+        return {&s, field};
     }
 
     // An OBJECT: a path whose field holds an object or a component, or an object's name.
@@ -339,12 +321,12 @@ private:
         } else if (cmd == "call") {
             const auto dot = arg(1).find('.');
             Script& s = scriptNamed(arg(1).substr(0, dot));
-            Lookup l(arg(1).substr(dot + 1));
-            s.describe(l);
-            if (!l.operation_)
+            const std::string name = arg(1).substr(dot + 1);
+            const std::optional<OperationRef> op = findOperation(s, name);
+            if (!op)
                 unusable("unknown operation: script " + std::string(s.className()) +
-                         " has no operation " + arg(1).substr(dot + 1));
-            rt_->call(s, *l.operation_, s.className());
+                         " has no operation " + name);
+            rt_->call(s, *op, s.className());
             afterCall();
         } else if (cmd == "click") {
             Object& o = object(arg(1));

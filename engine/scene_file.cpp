@@ -549,19 +549,6 @@ private:
                                             std::string(k.str()) + "\"");
     }
 
-    class OperationFinder final : public Describe {
-    public:
-        explicit OperationFinder(std::string_view name) : name_(name) {}
-        std::optional<OperationRef> found;
-        void field(const FieldRef&) override {}
-        void operation(const OperationRef& op) override {
-            if (op.name == name_) found = op;
-        }
-
-    private:
-        std::string_view name_;
-    };
-
     void bindButton(Object& o, const toml::table& t) {
         const toml::table* b = subTable(t, "button", "object \"" + o.name() + "\"");
         if (!b) return;
@@ -582,13 +569,12 @@ private:
             problem(where, owner + ": the scene has no script " + cls);
             return;
         }
-        OperationFinder f(op);
-        s->describe(f);
-        if (!f.found) {
+        const std::optional<OperationRef> found = findOperation(*s, op);
+        if (!found) {
             problem(where, owner + ": script " + cls + " has no operation \"" + op + "\"");
             return;
         }
-        o.addButton(Button{s, f.found->invoke, *binding});
+        o.addButton(Button{s, found->invoke, *binding});
     }
 
     std::string path_;

@@ -36,6 +36,36 @@ const char* fieldKindName(FieldKind k) {
     return "?";
 }
 
+namespace {
+class Lookup final : public Describe {
+public:
+    explicit Lookup(std::string_view name) : name_(name) {}
+    std::optional<FieldRef> field_;
+    std::optional<OperationRef> operation_;
+    void field(const FieldRef& f) override {
+        if (f.name == name_) field_ = f;
+    }
+    void operation(const OperationRef& op) override {
+        if (op.name == name_) operation_ = op;
+    }
+
+private:
+    std::string_view name_;
+};
+} // namespace
+
+std::optional<FieldRef> findField(Script& s, std::string_view name) {
+    Lookup l(name);
+    s.describe(l);
+    return l.field_;
+}
+
+std::optional<OperationRef> findOperation(Script& s, std::string_view name) {
+    Lookup l(name);
+    s.describe(l);
+    return l.operation_;
+}
+
 Scene& Script::scene() const {
     return object_->scene();
 }

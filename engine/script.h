@@ -21,6 +21,7 @@
 #include "engine/sequence.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -137,6 +138,10 @@ private:
         field(FieldRef{n, k, a, slot, {}});
     }
 };
+
+// A field or an operation of a script by its name, private fields included.
+std::optional<FieldRef> findField(Script& s, std::string_view name);
+std::optional<OperationRef> findOperation(Script& s, std::string_view name);
 
 class Script {
 public:

@@ -6,34 +6,67 @@
 #include "player/scBag.h"
 #include "player/scPlayer.h"
 
-#include <tuple>
-
 namespace village {
+
+namespace {
+// The story record's keys with the fields they hold, each group in the order it is saved and
+// read. The world pickup flags share their keys' names.
+struct Pickup {
+    const char* key;
+    std::int32_t scSave::*field;
+};
+constexpr Pickup kPickups[] = {{"SVname", &scSave::SVname},
+                               {"SVbluk", &scSave::SVbluk},
+                               {"SVjak", &scSave::SVjak},
+                               {"SVachar", &scSave::SVachar},
+                               {"SVtire", &scSave::SVtire},
+                               {"SVfalake", &scSave::SVfalake},
+                               {"SVbattery", &scSave::SVbattery},
+                               {"SVkalonmpty", &scSave::SVkalonmpty},
+                               {"SVkalonfull", &scSave::SVkalonfull}};
+
+// A story counter: the player's field, and the save script's copy as loaded.
+struct Counter {
+    const char* key;
+    std::int32_t scPlayer::*counter;
+    std::int32_t scSave::*loaded;
+};
+constexpr Counter kCounters[] = {{"IntPir", &scPlayer::pirTalk, &scSave::IntPir},
+                                 {"IntBaba", &scPlayer::babaTalk, &scSave::IntBaba},
+                                 {"IntFarman", &scPlayer::farmanTalk, &scSave::IntFarman},
+                                 {"IntHasan", &scPlayer::hasanTalk, &scSave::IntHasan},
+                                 {"IntHalva", &scPlayer::halvaTalk, &scSave::IntHalva}};
+
+struct BagFlag {
+    const char* key;
+    std::int32_t scBag::*field;
+};
+constexpr BagFlag kPlacements[] = {
+    {"IntExistKalon", &scBag::existKalon},   {"IntExistFullKalon", &scBag::existFullKalon},
+    {"IntExistBluk", &scBag::existBluk},     {"IntExistTirGary", &scBag::existTirGary},
+    {"IntExistJackUp", &scBag::existJackUp}, {"IntExistMptyTire", &scBag::existMptyTire}};
+constexpr BagFlag kHeld[] = {{"InttakeNaame", &scBag::takeNaame},
+                             {"InttakeBluk", &scBag::takeBluk},
+                             {"InttakeJak", &scBag::takeJak},
+                             {"InttakeAchar", &scBag::takeAchar},
+                             {"InttakeTayer", &scBag::takeTayer},
+                             {"InttakeFalake", &scBag::takeFalake},
+                             {"InttakeBattery", &scBag::takeBattery},
+                             {"InttakeKalonmpty", &scBag::takeKalonmpty},
+                             {"InttakeKalonfull", &scBag::takeKalonfull},
+                             {"IntputFalake", &scBag::putFalake}};
+} // namespace
 
 void scSave::describe(Describe& d) {
     d.link("_scPlayer", _scPlayer);
     d.link("_scBag", _scBag);
     d.object("OBtrigStartVoice", OBtrigStartVoice);
     d.value("trigStartVoice", trigStartVoice, Access::Private);
-    for (auto [name, slot] : {std::pair{"IntPir", &IntPir},
-                              {"IntBaba", &IntBaba},
-                              {"IntFarman", &IntFarman},
-                              {"IntHasan", &IntHasan},
-                              {"IntHalva", &IntHalva},
-                              {"IntcarHasGos", &IntcarHasGos},
-                              {"IntcarHasBattery", &IntcarHasBattery},
-                              {"IntcarHasTire", &IntcarHasTire}})
-        d.value(name, *slot, Access::Private);
-    for (auto [name, slot] : {std::pair{"SVname", &SVname},
-                              {"SVbluk", &SVbluk},
-                              {"SVjak", &SVjak},
-                              {"SVachar", &SVachar},
-                              {"SVtire", &SVtire},
-                              {"SVfalake", &SVfalake},
-                              {"SVbattery", &SVbattery},
-                              {"SVkalonmpty", &SVkalonmpty},
-                              {"SVkalonfull", &SVkalonfull}})
-        d.value(name, *slot);
+    for (const Counter& c : kCounters) d.value(c.key, this->*c.loaded, Access::Private);
+    d.value("IntcarHasGos", IntcarHasGos, Access::Private);
+    d.value("IntcarHasBattery", IntcarHasBattery, Access::Private);
+    d.value("IntcarHasTire", IntcarHasTire, Access::Private);
+    for (const Pickup& f : kPickups) d.value(f.key, this->*f.field);
     d.object("delButt", delButt);
     d.value("SvLanguage", SvLanguage);
     d.value("SvGraphic", SvGraphic);
@@ -79,32 +112,12 @@ Sequence scSave::settingsLoad() {
 
 void scSave::saveGame() {
     Prefs& p = rt().prefs();
-    for (auto [key, value] : {std::pair{"SVname", SVname},
-                              {"SVbluk", SVbluk},
-                              {"SVjak", SVjak},
-                              {"SVachar", SVachar},
-                              {"SVtire", SVtire},
-                              {"SVfalake", SVfalake},
-                              {"SVbattery", SVbattery},
-                              {"SVkalonmpty", SVkalonmpty},
-                              {"SVkalonfull", SVkalonfull}})
-        p.setInt(key, value);
+    for (const Pickup& f : kPickups) p.setInt(f.key, this->*f.field);
     p.setInt("trigStartVoice", 1);
     const scPlayer& pl = *_scPlayer;
-    for (auto [key, value] : {std::pair{"IntPir", pl.pirTalk},
-                              {"IntBaba", pl.babaTalk},
-                              {"IntFarman", pl.farmanTalk},
-                              {"IntHasan", pl.hasanTalk},
-                              {"IntHalva", pl.halvaTalk}})
-        p.setInt(key, value);
+    for (const Counter& c : kCounters) p.setInt(c.key, pl.*c.counter);
     const scBag& bag = *_scBag;
-    for (auto [key, value] : {std::pair{"IntExistKalon", bag.existKalon},
-                              {"IntExistFullKalon", bag.existFullKalon},
-                              {"IntExistBluk", bag.existBluk},
-                              {"IntExistTirGary", bag.existTirGary},
-                              {"IntExistJackUp", bag.existJackUp},
-                              {"IntExistMptyTire", bag.existMptyTire}})
-        p.setInt(key, value);
+    for (const BagFlag& f : kPlacements) p.setInt(f.key, bag.*f.field);
     // A part once fitted stays saved as fitted.
     if (bag.carHasGos) IntcarHasGos = 1;
     if (bag.carHasBattery) IntcarHasBattery = 1;
@@ -112,17 +125,7 @@ void scSave::saveGame() {
     p.setInt("IntcarHasGos", IntcarHasGos);
     p.setInt("IntcarHasBattery", IntcarHasBattery);
     p.setInt("IntcarHasTire", IntcarHasTire);
-    for (auto [key, value] : {std::pair{"InttakeNaame", bag.takeNaame},
-                              {"InttakeBluk", bag.takeBluk},
-                              {"InttakeJak", bag.takeJak},
-                              {"InttakeAchar", bag.takeAchar},
-                              {"InttakeTayer", bag.takeTayer},
-                              {"InttakeFalake", bag.takeFalake},
-                              {"InttakeBattery", bag.takeBattery},
-                              {"InttakeKalonmpty", bag.takeKalonmpty},
-                              {"InttakeKalonfull", bag.takeKalonfull},
-                              {"IntputFalake", bag.putFalake}})
-        p.setInt(key, value);
+    for (const BagFlag& f : kHeld) p.setInt(f.key, bag.*f.field);
 }
 
 void scSave::loadGame() {
@@ -213,42 +216,12 @@ Sequence scSave::worldRestore() {
     Prefs& p = rt().prefs();
     scPlayer& pl = *_scPlayer;
     scBag& bag = *_scBag;
-    for (auto [key, slot] : {std::pair{"SVname", &SVname},
-                             {"SVbluk", &SVbluk},
-                             {"SVjak", &SVjak},
-                             {"SVachar", &SVachar},
-                             {"SVtire", &SVtire},
-                             {"SVfalake", &SVfalake},
-                             {"SVbattery", &SVbattery},
-                             {"SVkalonmpty", &SVkalonmpty},
-                             {"SVkalonfull", &SVkalonfull},
-                             {"trigStartVoice", &trigStartVoice}})
-        *slot = p.getInt(key);
-    for (auto [key, saved, counter] : {std::tuple{"IntPir", &IntPir, &pl.pirTalk},
-                                       {"IntBaba", &IntBaba, &pl.babaTalk},
-                                       {"IntFarman", &IntFarman, &pl.farmanTalk},
-                                       {"IntHasan", &IntHasan, &pl.hasanTalk},
-                                       {"IntHalva", &IntHalva, &pl.halvaTalk}})
-        *saved = *counter = p.getInt(key);
-    for (auto [key, slot] : {std::pair{"IntExistKalon", &bag.existKalon},
-                             {"IntExistFullKalon", &bag.existFullKalon},
-                             {"IntExistBluk", &bag.existBluk},
-                             {"IntExistTirGary", &bag.existTirGary},
-                             {"IntExistJackUp", &bag.existJackUp},
-                             {"IntExistMptyTire", &bag.existMptyTire}})
-        *slot = p.getInt(key);
+    for (const Pickup& f : kPickups) this->*f.field = p.getInt(f.key);
+    trigStartVoice = p.getInt("trigStartVoice");
+    for (const Counter& c : kCounters) this->*c.loaded = pl.*c.counter = p.getInt(c.key);
+    for (const BagFlag& f : kPlacements) bag.*f.field = p.getInt(f.key);
     IntcarHasGos = p.getInt("IntcarHasGos");
-    for (auto [key, slot] : {std::pair{"InttakeNaame", &bag.takeNaame},
-                             {"InttakeBluk", &bag.takeBluk},
-                             {"InttakeJak", &bag.takeJak},
-                             {"InttakeAchar", &bag.takeAchar},
-                             {"InttakeTayer", &bag.takeTayer},
-                             {"InttakeFalake", &bag.takeFalake},
-                             {"InttakeBattery", &bag.takeBattery},
-                             {"InttakeKalonmpty", &bag.takeKalonmpty},
-                             {"InttakeKalonfull", &bag.takeKalonfull},
-                             {"IntputFalake", &bag.putFalake}})
-        *slot = p.getInt(key);
+    for (const BagFlag& f : kHeld) bag.*f.field = p.getInt(f.key);
 
     // 1 to 8: the items already taken from the world.
     if (SVkalonmpty == 1) pl.kalon1->hide();

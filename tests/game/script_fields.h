@@ -35,42 +35,21 @@ inline long long number(Script& s, const std::string& name) {
 
 // Sets an integer or flag field by name.
 inline void setNumber(Script& s, std::string_view name, long long value) {
-    struct Set : Describe {
-        std::string_view want;
-        long long value = 0;
-        bool done = false;
-        void field(const FieldRef& f) override {
-            if (f.name != want) return;
-            if (f.kind == FieldKind::Int)
-                *static_cast<std::int32_t*>(f.slot) = static_cast<std::int32_t>(value);
-            if (f.kind == FieldKind::Bool) *static_cast<bool*>(f.slot) = value != 0;
-            done = f.kind == FieldKind::Int || f.kind == FieldKind::Bool;
-        }
-        void operation(const OperationRef&) override {}
-    } set;
-    set.want = name;
-    set.value = value;
-    s.describe(set);
-    EXPECT_TRUE(set.done) << s.className() << " has no number field " << name;
+    const std::optional<FieldRef> f = findField(s, name);
+    const bool number = f && (f->kind == FieldKind::Int || f->kind == FieldKind::Bool);
+    EXPECT_TRUE(number) << s.className() << " has no number field " << name;
+    if (!number) return;
+    if (f->kind == FieldKind::Int)
+        *static_cast<std::int32_t*>(f->slot) = static_cast<std::int32_t>(value);
+    else
+        *static_cast<bool*>(f->slot) = value != 0;
 }
 
 // Runs a public operation by its name, as a button bound to it would.
 inline void callOp(Script& s, std::string_view name) {
-    struct Find : Describe {
-        std::string_view want;
-        const OperationRef* found = nullptr;
-        OperationRef op;
-        void field(const FieldRef&) override {}
-        void operation(const OperationRef& o) override {
-            if (o.name != want) return;
-            op = o;
-            found = &op;
-        }
-    } f;
-    f.want = name;
-    s.describe(f);
-    ASSERT_NE(f.found, nullptr) << s.className() << " has no operation " << name;
-    f.op.invoke(s);
+    const std::optional<OperationRef> op = findOperation(s, name);
+    ASSERT_TRUE(op) << s.className() << " has no operation " << name;
+    op->invoke(s);
 }
 
 // "12.340 show Bag" -> "show Bag"; lines whose effect is in `skip` are left out.

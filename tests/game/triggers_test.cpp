@@ -88,14 +88,7 @@ protected:
     std::int32_t& code() {
         Script* s = scene().script(GetParam().script);
         EXPECT_NE(s, nullptr);
-        // Every place trigger declares trigNumber as its one field.
-        struct Find : Describe {
-            std::int32_t* slot = nullptr;
-            void field(const FieldRef& f) override { slot = static_cast<std::int32_t*>(f.slot); }
-            void operation(const OperationRef&) override {}
-        } f;
-        s->describe(f);
-        return *f.slot;
+        return *static_cast<std::int32_t*>(findField(*s, "trigNumber")->slot);
     }
 };
 
