@@ -122,7 +122,7 @@ void Runtime::setQualityLevel(int level) {
 }
 
 void Runtime::call(Script& target, const OperationRef& op, std::string_view className) {
-    if (trace_.on()) trace_.line("call", std::string(className) + "." + op.name);
+    trace_.call(className, op.name);
     op.invoke(target);
 }
 

@@ -31,6 +31,16 @@ public:
         buf_ += '\n';
     }
 
+    // "call SCRIPT.OPERATION": an operation run by a button, a scenario or a stand-in.
+    void call(std::string_view script, std::string_view operation) {
+        if (!out_) return;
+        beginLine("call");
+        append(script);
+        buf_ += '.';
+        buf_ += operation;
+        buf_ += '\n';
+    }
+
     // Writes the lines collected so far.
     void flush();
 

@@ -364,7 +364,7 @@ void scPlayer::camSayadActive() {
 // ---- Waiting for the cinematics and Zumi's machine
 
 void scPlayer::traceStub(std::string_view op) {
-    if (rt().trace().on()) rt().trace().line("call", std::string(kClass) + "." + std::string(op));
+    rt().trace().call(kClass, op);
 }
 
 Sequence scPlayer::demoPirDance() {

@@ -264,6 +264,7 @@ private:
 
     void closeUps(Object* speaker);
     void openBag();
+    void sideLine(Sequence line);
     void secretCheck();
     void traceStub(std::string_view op);
 

@@ -15,6 +15,12 @@ void scPlayer::openBag() {
     _scMenu->btnOpenBag();
 }
 
+// A side line starts the shared cool-down with it.
+void scPlayer::sideLine(Sequence line) {
+    start(std::move(line));
+    start(peopleTimer());
+}
+
 void scPlayer::talk() {
     scBag& bag = *_scBag;
     scSave& save = *_scSave;
@@ -26,30 +32,15 @@ void scPlayer::talk() {
         startConversation(conversations_[2], &scPlayer::timer3);
     if (front() == 2 && pirTalk == 1 && babaTalk == 0)
         startConversation(conversations_[1], &scPlayer::timer2);
-    if (front() == 2 && pirTalk != 1 && peopleCanTalk) {
-        start(timer2f());
-        start(peopleTimer());
-    }
+    if (front() == 2 && pirTalk != 1 && peopleCanTalk) sideLine(timer2f());
     if (front() == 3 && pirTalk == 2 && farmanTalk == 0)
         startConversation(conversations_[3], &scPlayer::timer4);
-    if (front() == 3 && pirTalk != 2 && peopleCanTalk) {
-        start(timer4f());
-        start(peopleTimer());
-    }
-    if (front() == 3 && farmanTalk != 0 && peopleCanTalk) {
-        start(timer4f());
-        start(peopleTimer());
-    }
+    if (front() == 3 && pirTalk != 2 && peopleCanTalk) sideLine(timer4f());
+    if (front() == 3 && farmanTalk != 0 && peopleCanTalk) sideLine(timer4f());
     if (front() == 4 && farmanTalk == 1 && halvaTalk == 0)
         startConversation(conversations_[4], &scPlayer::timer5);
-    if (front() == 4 && farmanTalk != 1 && peopleCanTalk) {
-        start(timer5f());
-        start(peopleTimer());
-    }
-    if (front() == 4 && halvaTalk != 0 && peopleCanTalk) {
-        start(timer5f());
-        start(peopleTimer());
-    }
+    if (front() == 4 && farmanTalk != 1 && peopleCanTalk) sideLine(timer5f());
+    if (front() == 4 && halvaTalk != 0 && peopleCanTalk) sideLine(timer5f());
     if (front() == 5 && halvaTalk == 1 && hasanTalk == 0)
         startConversation(conversations_[5], &scPlayer::timer6);
     if (front() == 5 && bag.carHasBattery && bag.carHasGos && bag.carHasTire && hasanTalk == 1)

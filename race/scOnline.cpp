@@ -9,7 +9,7 @@ void scOnline::describe(Describe& d) {
 }
 
 void scOnline::endHomeTrig() {
-    if (rt().trace().on()) rt().trace().line("call", "scOnline.endHomeTrig");
+    rt().trace().call(kClass, "endHomeTrig");
 }
 
 } // namespace village
