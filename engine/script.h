@@ -40,6 +40,12 @@ class Script;
 
 enum class Access : std::uint8_t { Public, Private };
 
+// One line of dialogue in both voice sets: the first set's clip and the second's.
+struct VoiceLine {
+    Clip* first = nullptr;
+    Clip* second = nullptr;
+};
+
 enum class FieldKind : std::uint8_t {
     Int,
     Bool,
@@ -110,6 +116,11 @@ public:
     }
     void input(const char* n, TextInput*& v, Access a = Access::Public) {
         put(n, FieldKind::Input, a, &v);
+    }
+    // A voice line is two clip fields, one per voice set ("auT2" and "auaT2").
+    void voice(const char* first, const char* second, VoiceLine& v, Access a = Access::Public) {
+        clip(first, v.first, a);
+        clip(second, v.second, a);
     }
     void controller(const char* n, FirstPersonController*& v, Access a = Access::Public) {
         put(n, FieldKind::Controller, a, &v);
