@@ -1,10 +1,11 @@
 #include "engine/scene.h"
 
 #include "engine/controller.h"
+#include "engine/runtime.h"
 
 namespace village {
 
-Scene::Scene(Runtime& rt, int index) : rt_(rt), index_(index) {}
+Scene::Scene(Runtime& rt, int index) : rt_(rt), index_(index), scheduler_(rt.frameLength()) {}
 
 Scene::~Scene() = default;
 
