@@ -6,6 +6,7 @@
 
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -92,6 +93,89 @@ struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
     btVector3 stop() const { return m_convexFromWorld.lerp(m_convexToWorld, m_closestHitFraction); }
 };
 
+// The bodies a step has to visit: the player, and the volumes that move or watch. Bullet walks
+// every object of the world each step (boxes, kinematic state, islands) although static and
+// sleeping ones never change there; the world and its islands below walk only these. They are
+// kept in the world's own order of objects, the order Bullet would visit them in.
+using AwakeList = std::vector<btCollisionObject*>;
+
+bool staysAsleep(const btCollisionObject& o) {
+    return o.isStaticObject() && o.getActivationState() == ISLAND_SLEEPING;
+}
+
+class AwakeIslands final : public btSimulationIslandManager {
+public:
+    explicit AwakeIslands(const AwakeList& awake) : awake_(awake) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        int index = 0;
+        for (btCollisionObject* o : awake_) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (btCollisionObject* o : awake_) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+
+    // What the walk leaves on a body that sleeps: set once, when it joins the world.
+    static void settle(btCollisionObject& o) {
+        o.setIslandTag(-1);
+        o.setCompanionId(-2);
+        o.setHitFraction(1);
+    }
+
+private:
+    const AwakeList& awake_;
+};
+
+class AwakeWorld final : public btDiscreteDynamicsWorld {
+public:
+    AwakeWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+               btConstraintSolver* solver, btCollisionConfiguration* config, const AwakeList& awake)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), awake_(awake) {
+        if (m_ownsIslandManager) {
+            m_islandManager->~btSimulationIslandManager();
+            btAlignedFree(m_islandManager);
+        }
+        m_islandManager = new (btAlignedAlloc(sizeof(AwakeIslands), 16)) AwakeIslands(awake);
+        m_ownsIslandManager = true;
+    }
+
+    // Only moving bodies get their boxes refreshed; moved statics are refreshed by hand.
+    void updateAabbs() override {
+        for (btCollisionObject* o : awake_)
+            if (o->isActive()) updateSingleAabb(o);
+    }
+
+protected:
+    void saveKinematicState(btScalar timeStep) override {
+        for (btCollisionObject* o : awake_) {
+            btRigidBody* body = btRigidBody::upcast(o);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
+
+private:
+    const AwakeList& awake_;
+};
+
 } // namespace
 
 namespace detail {
@@ -112,7 +196,8 @@ struct WorldCore {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    AwakeList awake;
+    AwakeWorld world{&dispatcher, &broadphase, &solver, &config, awake};
 
     std::vector<Body> bodies; // index id - 1
     BodyId player = kNoBody;
@@ -128,7 +213,6 @@ struct WorldCore {
 
     WorldCore() {
         world.setGravity(btVector3(0, sc(-MotorSettings{}.gravity), 0));
-        // Only moving bodies get their boxes refreshed; moved statics are refreshed by hand.
         world.setForceUpdateAllAabbs(false);
         bodies.reserve(256);
         previous.reserve(128);
@@ -154,10 +238,20 @@ struct WorldCore {
     btRigidBody* playerBody() const { return btRigidBody::upcast(bodies[player - 1].object.get()); }
 
     void insert(Body& b) {
+        btCollisionObject* o = b.object.get();
         if (b.kind == BodyKind::Volume)
-            world.addCollisionObject(b.object.get(), b.group, b.mask);
+            world.addCollisionObject(o, b.group, b.mask);
         else
-            world.addRigidBody(btRigidBody::upcast(b.object.get()), b.group, b.mask);
+            world.addRigidBody(btRigidBody::upcast(o), b.group, b.mask);
+        if (staysAsleep(*o))
+            AwakeIslands::settle(*o);
+        else
+            awake.push_back(o);
+    }
+
+    void takeOut(Body& b) {
+        world.removeCollisionObject(b.object.get());
+        std::erase(awake, b.object.get());
     }
 
     BodyId adopt(Body b) {
@@ -265,7 +359,7 @@ struct WorldCore {
             insert(b);
             if (b.kind == BodyKind::Player) applyGravity(motor->settings_.gravity);
         } else {
-            world.removeCollisionObject(b.object.get());
+            takeOut(b);
             forgetPairs(id);
         }
     }
@@ -274,7 +368,7 @@ struct WorldCore {
         Body& b = at(id);
         if (b.kind == BodyKind::Player)
             throw std::logic_error("the player's body cannot be removed; disable it instead");
-        if (b.enabled) world.removeCollisionObject(b.object.get());
+        if (b.enabled) takeOut(b);
         forgetPairs(id);
         b.object.reset();
         b.shape.reset();
@@ -487,6 +581,11 @@ struct WorldCore {
     void step() {
         if (motor && bodies[player - 1].enabled) driveMotor();
         clearVolumeContacts();
+        // Removals reorder the world's objects; visit the awake ones in its order.
+        std::sort(awake.begin(), awake.end(),
+                  [](const btCollisionObject* a, const btCollisionObject* b) {
+                      return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+                  });
         world.stepSimulation(kStep, 1, kStep);
         collectOverlaps();
         ++steps;
