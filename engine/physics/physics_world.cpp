@@ -144,11 +144,17 @@ private:
     const AwakeList& awake_;
 };
 
+// An endless floor's box spans the world. Among the fixed boxes it would make every branch of the
+// broadphase tree as large as the world, and every sweep and every move of the player would walk
+// them all; refreshed each step, it stays among the few moving boxes instead (the same box, so
+// no pair comes or goes).
 class AwakeWorld final : public btDiscreteDynamicsWorld {
 public:
     AwakeWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-               btConstraintSolver* solver, btCollisionConfiguration* config, const AwakeList& awake)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), awake_(awake) {
+               btConstraintSolver* solver, btCollisionConfiguration* config, const AwakeList& awake,
+               const AwakeList& endless)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), awake_(awake),
+          endless_(endless) {
         if (m_ownsIslandManager) {
             m_islandManager->~btSimulationIslandManager();
             btAlignedFree(m_islandManager);
@@ -159,6 +165,7 @@ public:
 
     // Only moving bodies get their boxes refreshed; moved statics are refreshed by hand.
     void updateAabbs() override {
+        for (btCollisionObject* o : endless_) updateSingleAabb(o);
         for (btCollisionObject* o : awake_)
             if (o->isActive()) updateSingleAabb(o);
     }
@@ -174,6 +181,7 @@ protected:
 
 private:
     const AwakeList& awake_;
+    const AwakeList& endless_;
 };
 
 } // namespace
@@ -197,7 +205,8 @@ struct WorldCore {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     AwakeList awake;
-    AwakeWorld world{&dispatcher, &broadphase, &solver, &config, awake};
+    AwakeList endless; // floors without end
+    AwakeWorld world{&dispatcher, &broadphase, &solver, &config, awake, endless};
 
     std::vector<Body> bodies; // index id - 1
     BodyId player = kNoBody;
@@ -210,6 +219,7 @@ struct WorldCore {
     std::vector<std::uint64_t> current;  // scratch for the step being collected
     std::vector<OverlapEvent> events;
     std::uint64_t steps = 0;
+    int fixedLeavesBalanced = 0; // the fixed set's size when last rebuilt
 
     WorldCore() {
         world.setGravity(btVector3(0, sc(-MotorSettings{}.gravity), 0));
@@ -247,11 +257,13 @@ struct WorldCore {
             AwakeIslands::settle(*o);
         else
             awake.push_back(o);
+        if (o->getCollisionShape()->getShapeType() == STATIC_PLANE_PROXYTYPE) endless.push_back(o);
     }
 
     void takeOut(Body& b) {
         world.removeCollisionObject(b.object.get());
         std::erase(awake, b.object.get());
+        std::erase(endless, b.object.get());
     }
 
     BodyId adopt(Body b) {
@@ -587,8 +599,20 @@ struct WorldCore {
                       return a->getWorldArrayIndex() < b->getWorldArrayIndex();
                   });
         world.stepSimulation(kStep, 1, kStep);
+        rebalanceFixedBoxes();
         collectOverlaps();
         ++steps;
+    }
+
+    // New static bodies join the broadphase's tree of fixed boxes one by one, each beside the
+    // nearest; a scene's worth added in file order makes a long chain that every sweep and move
+    // near its end walks down. Once the fixed set has grown by a good part it is rebuilt whole.
+    void rebalanceFixedBoxes() {
+        btDbvt& fixed = broadphase.m_sets[1];
+        if (fixed.m_leaves < 64 || fixed.m_leaves < fixedLeavesBalanced + fixedLeavesBalanced / 4)
+            return;
+        fixed.optimizeTopDown();
+        fixedLeavesBalanced = fixed.m_leaves;
     }
 };
 
