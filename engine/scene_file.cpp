@@ -3,6 +3,8 @@
 #include "engine/controller.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -411,7 +413,7 @@ private:
     }
 
     Script* declareScript(const toml::table& t) {
-        checkKeys(t, {"class", "object", "wire"}, "a script");
+        checkKeys(t, {"class", "object", "wire", "values"}, "a script");
         auto cls = text(t, "class", "script", true);
         auto on = text(t, "object", "script", true);
         if (!cls || !on) return nullptr;
@@ -438,9 +440,17 @@ private:
             : l_(l), s_(s), t_(t), overrides_(overrides) {}
 
         std::set<std::string, std::less<>> seen;
+        std::vector<FieldRef> values; // the public value fields, for the values table
 
         void operation(const OperationRef&) override {}
         void field(const FieldRef& f) override {
+            if (f.access == Access::Public &&
+                (f.kind == FieldKind::Int || f.kind == FieldKind::Bool ||
+                 f.kind == FieldKind::Float || f.kind == FieldKind::Text ||
+                 f.kind == FieldKind::TextList)) {
+                values.push_back(f);
+                return;
+            }
             if (f.own) {
                 *static_cast<Animator**>(f.slot) = s_.gameObject().animator();
                 if (!s_.gameObject().animator())
@@ -450,9 +460,6 @@ private:
                 return;
             }
             if (f.access == Access::Private) return;
-            if (f.kind == FieldKind::Int || f.kind == FieldKind::Bool ||
-                f.kind == FieldKind::Float || f.kind == FieldKind::Text)
-                return;
             seen.insert(f.name);
             std::string target = f.name;
             const toml::source_region* where = &t_.source();
@@ -547,6 +554,86 @@ private:
                     problem(k.source(), "script " + std::string(s.className()) +
                                             " has no public reference field \"" +
                                             std::string(k.str()) + "\"");
+        setValues(s, t, w.values);
+    }
+
+    // The designers' settings of a script: public numbers, flags, texts and text lists.
+    void setValues(Script& s, const toml::table& t, const std::vector<FieldRef>& fields) {
+        const std::string cls(s.className());
+        const toml::table* given = subTable(t, "values", "script " + cls);
+        if (given)
+            for (auto&& [k, v] : *given) {
+                const FieldRef* f = nullptr;
+                for (const FieldRef& c : fields)
+                    if (k.str() == c.name) f = &c;
+                if (!f) {
+                    problem(k.source(), "script " + cls + " has no public value field \"" +
+                                            std::string(k.str()) + "\"");
+                    continue;
+                }
+                setValue(cls, *f, v);
+            }
+        for (const FieldRef& f : fields) {
+            if (f.kind != FieldKind::TextList || f.atLeast == 0) continue;
+            const auto& list = *static_cast<std::vector<std::string>*>(f.slot);
+            if (list.size() >= f.atLeast) continue;
+            const toml::node* n = given ? given->get(f.name) : nullptr;
+            problem(n ? n->source() : t.source(),
+                    cls + "." + f.name + " needs at least " + std::to_string(f.atLeast) +
+                        (f.atLeast == 1 ? " text" : " texts") + ", but the scene gives " +
+                        std::to_string(list.size()) + " (list them in the script's values table)");
+        }
+    }
+
+    void setValue(const std::string& cls, const FieldRef& f, const toml::node& v) {
+        const std::string who = cls + "." + f.name;
+        auto wrong = [&] {
+            problem(v.source(), who + " holds " + fieldKindName(f.kind) + ", not this value");
+        };
+        switch (f.kind) {
+        case FieldKind::Int: {
+            const auto* i = v.as_integer();
+            if (!i || i->get() < INT32_MIN || i->get() > INT32_MAX) return wrong();
+            *static_cast<std::int32_t*>(f.slot) = static_cast<std::int32_t>(i->get());
+            break;
+        }
+        case FieldKind::Bool:
+            if (!v.is_boolean()) return wrong();
+            *static_cast<bool*>(f.slot) = v.as_boolean()->get();
+            break;
+        case FieldKind::Float: {
+            double d = 0;
+            if (v.is_integer())
+                d = static_cast<double>(v.as_integer()->get());
+            else if (v.is_floating_point())
+                d = v.as_floating_point()->get();
+            else
+                return wrong();
+            if (!std::isfinite(d)) return wrong();
+            *static_cast<float*>(f.slot) = static_cast<float>(d);
+            break;
+        }
+        case FieldKind::Text:
+            if (!v.is_string()) return wrong();
+            *static_cast<std::string*>(f.slot) = v.as_string()->get();
+            break;
+        case FieldKind::TextList: {
+            const toml::array* a = v.as_array();
+            if (!a) return wrong();
+            auto& list = *static_cast<std::vector<std::string>*>(f.slot);
+            list.clear();
+            for (const toml::node& e : *a) {
+                if (!e.is_string()) {
+                    problem(e.source(), who + " holds texts only");
+                    continue;
+                }
+                list.push_back(e.as_string()->get());
+            }
+            break;
+        }
+        default:
+            break;
+        }
     }
 
     void bindButton(Object& o, const toml::table& t) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace village {
 
@@ -51,6 +52,7 @@ enum class FieldKind : std::uint8_t {
     Bool,
     Float,
     Text,
+    TextList,   // texts the scene supplies, in order
     Object,     // any scene object
     Camera,     // a scene object with a camera
     Clip,       // a scene object's clip
@@ -73,6 +75,8 @@ struct FieldRef {
     void (*setScript)(void* slot, Script* s) = nullptr;
     Script* (*getScript)(void* slot) = nullptr;
     bool own = false; // taken from the script's own object, never from the wiring
+    // Text lists only: the scene must give at least this many.
+    std::uint32_t atLeast = 0;
 };
 
 struct OperationRef {
@@ -98,6 +102,13 @@ public:
     }
     void value(const char* n, std::string& v, Access a = Access::Public) {
         put(n, FieldKind::Text, a, &v);
+    }
+    // Texts the scene file gives in the script's values table; the loader refuses fewer than
+    // atLeast of them.
+    void texts(const char* n, std::vector<std::string>& v, std::uint32_t atLeast = 0) {
+        FieldRef f{n, FieldKind::TextList, Access::Public, &v, {}};
+        f.atLeast = atLeast;
+        field(f);
     }
     void object(const char* n, Object*& v, Access a = Access::Public) {
         put(n, FieldKind::Object, a, &v);

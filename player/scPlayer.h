@@ -112,6 +112,7 @@ public:
     Object* camSec = nullptr;
     Object* camNaame = nullptr;    // the letter put out
     Object* camPlayName = nullptr; // the letter read out to Pir
+    Object* camMenu = nullptr;     // the main menu's view, shown on the way back to it
     // Footstep, run and jump sounds
     Clip* auStep = nullptr;
     Clip* auRun = nullptr;
