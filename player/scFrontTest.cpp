@@ -10,7 +10,7 @@
 namespace village {
 
 namespace {
-// Code 40 is the secret view's place volume alone.
+// The secret view has no name here: only its place volume records it.
 constexpr std::pair<std::string_view, std::int32_t> kCodes[] = {
     {"pirTrig", code::pir},
     {"babagoliTrig", code::babagoli},
