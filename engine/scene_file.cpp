@@ -3,8 +3,6 @@
 #include "engine/controller.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -445,21 +443,18 @@ private:
         void operation(const OperationRef&) override {}
         void field(const FieldRef& f) override {
             if (f.access == Access::Public &&
-                (f.kind == FieldKind::Int || f.kind == FieldKind::Bool ||
-                 f.kind == FieldKind::Float || f.kind == FieldKind::Text ||
-                 f.kind == FieldKind::TextList)) {
+                (f.isValue() || std::holds_alternative<TextListSlot>(f.slot))) {
                 values.push_back(f);
                 return;
             }
             if (f.own) {
-                *static_cast<Animator**>(f.slot) = s_.gameObject().animator();
-                if (!s_.gameObject().animator())
+                if (!wireField(f, s_.gameObject()))
                     l_.problem(t_.source(), who(f) + " needs an animator on object \"" +
                                                 s_.gameObject().name() +
                                                 "\", which the script sits on");
                 return;
             }
-            if (f.access == Access::Private) return;
+            if (f.access == Access::Private || f.isValue()) return;
             seen.insert(f.name);
             std::string target = f.name;
             const toml::source_region* where = &t_.source();
@@ -472,8 +467,8 @@ private:
                     }
                     target = n->as_string()->get();
                 }
-            if (f.kind == FieldKind::Script) {
-                wireScript(f, target, *where);
+            if (const auto* link = std::get_if<ScriptLink>(&f.slot)) {
+                wireScript(f, *link, target, *where);
                 return;
             }
             Object* o = l_.scene_.find(target);
@@ -483,36 +478,9 @@ private:
                                "\" (add the object, or name one in the script's wire table)");
                 return;
             }
-            bool ok = true;
-            switch (f.kind) {
-            case FieldKind::Object:
-                *static_cast<Object**>(f.slot) = o;
-                break;
-            case FieldKind::Camera:
-                ok = o->camera() != nullptr;
-                *static_cast<Object**>(f.slot) = o;
-                break;
-            case FieldKind::Clip:
-                ok = (*static_cast<Clip**>(f.slot) = o->clip()) != nullptr;
-                break;
-            case FieldKind::Animator:
-                ok = (*static_cast<Animator**>(f.slot) = o->animator()) != nullptr;
-                break;
-            case FieldKind::Label:
-                ok = (*static_cast<Label**>(f.slot) = o->label()) != nullptr;
-                break;
-            case FieldKind::Input:
-                ok = (*static_cast<TextInput**>(f.slot) = o->input()) != nullptr;
-                break;
-            case FieldKind::Controller:
-                ok = (*static_cast<FirstPersonController**>(f.slot) = o->controller()) != nullptr;
-                break;
-            default:
-                break;
-            }
-            if (!ok)
-                l_.problem(*where, who(f) + " needs " + fieldKindName(f.kind) + ", but object \"" +
-                                       target + "\" has none");
+            if (!wireField(f, *o))
+                l_.problem(*where, who(f) + " needs " + fieldKindName(f.kind()) +
+                                       ", but object \"" + target + "\" has none");
         }
 
     private:
@@ -520,22 +488,22 @@ private:
             return std::string(s_.className()) + "." + f.name;
         }
 
-        void wireScript(const FieldRef& f, const std::string& target,
+        void wireScript(const FieldRef& f, const ScriptLink& link, const std::string& target,
                         const toml::source_region& where) {
             Script* found = nullptr;
             if (target == f.name) {
-                found = l_.scene_.script(f.scriptClass);
+                found = l_.scene_.script(link.scriptClass());
             } else if (Object* o = l_.scene_.find(target)) {
                 for (Script* s : o->scripts())
-                    if (s->className() == f.scriptClass) found = s;
+                    if (s->className() == link.scriptClass()) found = s;
             }
             if (!found) {
                 l_.problem(where, who(f) + " is not wired: the scene has no script " +
-                                      std::string(f.scriptClass) +
+                                      std::string(link.scriptClass()) +
                                       (target == f.name ? "" : " on object \"" + target + "\""));
                 return;
             }
-            f.setScript(f.slot, found);
+            link.set(found);
         }
 
         Loader& l_;
@@ -571,69 +539,55 @@ private:
                                             std::string(k.str()) + "\"");
                     continue;
                 }
-                setValue(cls, *f, v);
+                setValue(cls + "." + f->name, *f, v);
             }
         for (const FieldRef& f : fields) {
-            if (f.kind != FieldKind::TextList || f.atLeast == 0) continue;
-            const auto& list = *static_cast<std::vector<std::string>*>(f.slot);
-            if (list.size() >= f.atLeast) continue;
+            const auto* texts = std::get_if<TextListSlot>(&f.slot);
+            if (!texts || texts->list->size() >= texts->atLeast) continue;
             const toml::node* n = given ? given->get(f.name) : nullptr;
             problem(n ? n->source() : t.source(),
-                    cls + "." + f.name + " needs at least " + std::to_string(f.atLeast) +
-                        (f.atLeast == 1 ? " text" : " texts") + ", but the scene gives " +
-                        std::to_string(list.size()) + " (list them in the script's values table)");
+                    cls + "." + f.name + " needs at least " + std::to_string(texts->atLeast) +
+                        (texts->atLeast == 1 ? " text" : " texts") + ", but the scene gives " +
+                        std::to_string(texts->list->size()) +
+                        " (list them in the script's values table)");
         }
     }
 
-    void setValue(const std::string& cls, const FieldRef& f, const toml::node& v) {
-        const std::string who = cls + "." + f.name;
+    void setValue(const std::string& who, const FieldRef& f, const toml::node& v) {
         auto wrong = [&] {
-            problem(v.source(), who + " holds " + fieldKindName(f.kind) + ", not this value");
+            problem(v.source(), who + " holds " + fieldKindName(f.kind()) + ", not this value");
         };
-        switch (f.kind) {
-        case FieldKind::Int: {
-            const auto* i = v.as_integer();
-            if (!i || i->get() < INT32_MIN || i->get() > INT32_MAX) return wrong();
-            *static_cast<std::int32_t*>(f.slot) = static_cast<std::int32_t>(i->get());
-            break;
-        }
-        case FieldKind::Bool:
-            if (!v.is_boolean()) return wrong();
-            *static_cast<bool*>(f.slot) = v.as_boolean()->get();
-            break;
-        case FieldKind::Float: {
-            double d = 0;
-            if (v.is_integer())
-                d = static_cast<double>(v.as_integer()->get());
-            else if (v.is_floating_point())
-                d = v.as_floating_point()->get();
-            else
-                return wrong();
-            if (!std::isfinite(d)) return wrong();
-            *static_cast<float*>(f.slot) = static_cast<float>(d);
-            break;
-        }
-        case FieldKind::Text:
-            if (!v.is_string()) return wrong();
-            *static_cast<std::string*>(f.slot) = v.as_string()->get();
-            break;
-        case FieldKind::TextList: {
+        if (const auto* texts = std::get_if<TextListSlot>(&f.slot)) {
             const toml::array* a = v.as_array();
             if (!a) return wrong();
-            auto& list = *static_cast<std::vector<std::string>*>(f.slot);
-            list.clear();
+            texts->list->clear();
             for (const toml::node& e : *a) {
-                if (!e.is_string()) {
+                if (e.is_string())
+                    texts->list->push_back(e.as_string()->get());
+                else
                     problem(e.source(), who + " holds texts only");
-                    continue;
-                }
-                list.push_back(e.as_string()->get());
             }
-            break;
+            return;
         }
-        default:
-            break;
-        }
+        // Numbers, flags and texts go through the same check as a scenario's `set`.
+        std::string word;
+        bool quoted = false;
+        if (v.is_integer())
+            word = std::to_string(v.as_integer()->get());
+        else if (v.is_floating_point()) {
+            std::ostringstream m;
+            m.precision(17);
+            m << v.as_floating_point()->get();
+            word = m.str();
+        } else if (v.is_boolean())
+            word = v.as_boolean()->get() ? "true" : "false";
+        else if (v.is_string()) {
+            word = v.as_string()->get();
+            quoted = true;
+        } else
+            return wrong();
+        if (std::string e = setField(f, FieldText{word, quoted}, who); !e.empty())
+            problem(v.source(), e);
     }
 
     void bindButton(Object& o, const toml::table& t) {

@@ -1,6 +1,8 @@
 // The race: its phases from entry to every outcome, the map draw, the shown times, the quick
 // messages, the entry refusals and cool-down, the movement lock, and the race ground's layout.
 
+#include "app/game_scripts.h"
+#include "app/spot.h"
 #include "engine/scene_file.h"
 #include "game_fixture.h"
 #include "ground_plan.h"
@@ -371,14 +373,15 @@ TEST(RaceScene, SceneWithoutOpponentNamesIsRefused) {
 class RaceGround : public Race {
 protected:
     static constexpr GroundPlan::Bounds kAll{-90, 170, -60, 60};
+    static constexpr GroundPlan::Bounds kCourse{126, 154, -42, 42};
     // The shortest way on foot from the start point to a spot where the front trigger touches
     // the finish, in metres; negative when there is none.
     double wayToTheFinish() {
-        const GroundPlan plan(scene(), kAll);
+        const GroundPlan plan(scene(), kCourse);
         const auto steps = plan.stepsFrom(object("startPint").position());
         Vec3 feet;
         double yaw = 0;
-        EXPECT_TRUE(scene().player()->spotFacing(object("arrowEndPoint"), feet, yaw));
+        EXPECT_TRUE(spotFacing(*scene().player(), object("arrowEndPoint"), feet, yaw));
         const int n = steps[plan.index(feet)];
         return n < 0 ? -1 : n * GroundPlan::kCell;
     }
