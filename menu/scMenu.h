@@ -70,16 +70,17 @@ public:
 
     // The race: entry from the main menu, the race pause, the re-entry cool-down
     // (race/menu_race.cpp)
-    scOnline* _scOnline = nullptr;
-    Object* camMain = nullptr; // the menu's view, hidden when a race starts
     Object* OnlineMap = nullptr;
-    Object* PanelpauseOnline = nullptr;
     Object* bagFromUi = nullptr;
     Clip* auEnterOnline = nullptr;
-    Clip* music3 = nullptr;
-    Object* PanelMassage = nullptr;  // a name is needed first
     Object* panelMassage2 = nullptr; // wait before another race
     bool onlineAgain = true;         // private: a race may be entered now
+    // Shared with the menu's screens, which declare them too once they are built
+    scOnline* _scOnline = nullptr;
+    Object* camMain = nullptr; // the menu's camera, hidden by the start of a story or race
+    Object* PanelpauseOnline = nullptr;
+    Object* PanelMassage = nullptr; // a name is needed first
+    Clip* music3 = nullptr;
     void describeRace(Describe& d);
     void BtnOnlineGame();
     void buttResumeOnline();

@@ -9,16 +9,17 @@
 namespace village {
 
 void scMenu::describeRace(Describe& d) {
-    d.link("_scOnline", _scOnline);
-    d.camera("camMain", camMain);
     d.object("OnlineMap", OnlineMap);
-    d.object("PanelpauseOnline", PanelpauseOnline);
     d.object("bagFromUi", bagFromUi);
     d.clip("auEnterOnline", auEnterOnline);
-    d.clip("music3", music3);
-    d.object("PanelMassage", PanelMassage);
     d.object("panelMassage2", panelMassage2);
     d.value("onlineAgain", onlineAgain, Access::Private);
+    // Shared with the menu's screens
+    d.link("_scOnline", _scOnline);
+    d.camera("camMain", camMain);
+    d.object("PanelpauseOnline", PanelpauseOnline);
+    d.object("PanelMassage", PanelMassage);
+    d.clip("music3", music3);
 
     d.op<&scMenu::BtnOnlineGame>("BtnOnlineGame");
     d.op<&scMenu::buttResumeOnline>("buttResumeOnline");
