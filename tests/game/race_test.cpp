@@ -298,6 +298,24 @@ TEST_F(Race, NameOfAnyLengthIsShownAsTyped) {
     }
 }
 
+// The pause key shows the race's pause panel (the menu's part); pausing stops nothing.
+TEST_F(Race, PauseStopsNothingAndLeavingFromItLeavesTheRace) {
+    enter();
+    startRace(60, 5);
+    object("PanelpauseOnline").show();
+    seconds(10);
+    EXPECT_EQ(object("objtimer").label()->text(), "Time: 10");
+    menu().buttResumeOnline();
+    EXPECT_FALSE(shown("PanelpauseOnline"));
+    object("PanelpauseOnline").show();
+    menu().BtnGoMainMenuFromOnline();
+    EXPECT_FALSE(shown("PanelpauseOnline"));
+    EXPECT_FALSE(race().activeOnlineGame);
+    EXPECT_FALSE(race().playing);
+    EXPECT_TRUE(shown("panelMainMenu"));
+    EXPECT_FALSE(object("music3").clip()->isPlaying());
+}
+
 // ---- Quick messages
 
 // Loss then a touched finish: both flags are set at the first draw.
