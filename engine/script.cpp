@@ -76,6 +76,8 @@ std::optional<OperationRef> findOperation(Script& s, std::string_view name) {
 namespace {
 
 template <class... F> struct Overload : F... { using F::operator()...; };
+// clang 14 does not deduce an aggregate's template arguments by itself.
+template <class... F> Overload(F...) -> Overload<F...>;
 
 bool parseInteger(std::string_view t, long long& out) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
