@@ -464,8 +464,14 @@ bool fits(const CommandSpec& s, std::size_t given) {
     return given <= n && given + s.optional >= n;
 }
 
+// Over every entry of the name: "expect pref" takes 2 (KEY absent) or 3 (KEY OP VALUE).
 std::string countProblem(const CommandSpec& s, std::size_t given) {
-    const std::size_t hi = arity(s), lo = hi - s.optional;
+    std::size_t hi = arity(s), lo = hi - s.optional;
+    for (const CommandSpec& other : kCommands)
+        if (other.name == s.name) {
+            hi = std::max(hi, arity(other));
+            lo = std::min(lo, arity(other) - other.optional);
+        }
     std::ostringstream m;
     m << s.name << " takes ";
     if (s.repeats)
@@ -473,7 +479,7 @@ std::string countProblem(const CommandSpec& s, std::size_t given) {
     else if (lo == hi)
         m << lo;
     else
-        m << lo << " to " << hi;
+        m << lo << (hi == lo + 1 ? " or " : " to ") << hi;
     m << (hi == 1 && lo == 1 && !s.repeats ? " argument" : " arguments") << ", not " << given;
     return m.str();
 }
