@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"UnknownKey", "press Q\n", "1: bad value \"Q\" for press"},
         Unusable{"UnknownAxis", "axis Up 1\n", "1: bad value \"Up\" for axis"},
         Unusable{"MissingArgument", "frames\n", "1: frames takes 1 argument, not 0"},
+        Unusable{"FamilyArguments", "expect pref IntPir\n",
+                 "1: expect pref takes 2 or 3 arguments, not 1"},
+        Unusable{"UnknownFamilyMember", "pref keep IntPir 1\n", "1: pref takes set KEY VALUE"},
+        Unusable{"UnknownCheck", "expect near pirTrig\n", "1: unknown check \"near\""},
+        Unusable{"FieldValueNotFinite", "set scPlayer.Language inf\n", "1: bad value \"inf\""},
         Unusable{"OpenText", "type x \"abc\n", "1: a text is not closed"},
         Unusable{"UnknownOp", "expect scPlayer.Language =< 1\n", "1: bad value \"=<\""},
         Unusable{"UnknownScript", "expect scNobody.x == 1\n",
@@ -113,20 +118,20 @@ protected:
     RunWidgets() {
         file("assets/scene0.toml", R"(
 [[object]]
-name = "online"
+name = "button"
 [[object]]
 name = "panel"
 active = false
 [[object]]
 name = "buttGo"
 parent = "panel"
-button = { on_click = "scOnline.endHomeTrig" }
+button = { on_click = "scScene1.gamescene" }
 [[object]]
 name = "title"
 label = { text = "Village" }
 [[script]]
-class = "scOnline"
-object = "online"
+class = "scScene1"
+object = "button"
 )");
         options.assets = dir_ / "assets";
     }

@@ -71,10 +71,10 @@ TEST_F(FrontTriggerEdges, DanceTriggerStartsTheDanceOnTheFrontTrigger) {
     EXPECT_TRUE(traced("call scPlayer.demoPirDance"));
 }
 
-TEST_F(FrontTriggerEdges, EndPointCallsTheRace) {
-    takeTrace();
+TEST_F(FrontTriggerEdges, EndPointRunsTheRaceFinish) {
     rt().contactEnter(front(), object("arrowEndPoint"));
-    EXPECT_TRUE(traced("call scOnline.endHomeTrig"));
+    EXPECT_TRUE(object("PanelHomeTrig").activeSelf());
+    EXPECT_TRUE(object("objYouWin").activeSelf());
 }
 
 struct PlaceCase {
@@ -88,7 +88,7 @@ protected:
     std::int32_t& code() {
         Script* s = scene().script(GetParam().script);
         EXPECT_NE(s, nullptr);
-        return *static_cast<std::int32_t*>(findField(*s, "trigNumber")->slot);
+        return *std::get<std::int32_t*>(findField(*s, "trigNumber")->slot);
     }
 };
 
