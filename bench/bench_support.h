@@ -2,7 +2,7 @@
 // What the game benchmarks share: a scratch folder, the game booted on a scene folder, and a
 // child `village` process timed from spawn to exit.
 
-#include "app/game_scripts.h"
+#include "app/game_host.h"
 #include "engine/runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -47,30 +47,31 @@ private:
 // The game scene of `assets` loaded on the given store, trace off as in a normal game.
 class Game {
 public:
-    Game(PrefStore& store, const fs::path& assets) : scripts_(gameScripts()) {
-        RuntimeConfig config;
-        config.assets = assets;
-        rt_.emplace(scripts_, store, trace_, config);
-        loaded_ = rt_->loadScene(0).empty();
+    Game(PrefStore& store, const fs::path& assets) : host_(store, trace_, config(assets)) {
+        loaded_ = host_.boot().empty();
     }
     // False, with the benchmark marked, when the scene does not load.
     bool ready(benchmark::State& state) const {
         if (!loaded_) state.SkipWithError("the scene does not load");
         return loaded_;
     }
-    Runtime& rt() { return *rt_; }
+    Runtime& rt() { return host_.runtime(); }
 
     // The player walking forwards and turning slowly, as in a walk round the square.
     void walk(int warmFrames) {
-        rt_->input().setAxis(Axis::Vertical, 1);
-        rt_->input().setAxis(Axis::MouseX, 0.1f);
-        for (int i = 0; i < warmFrames; ++i) rt_->frame();
+        rt().input().setAxis(Axis::Vertical, 1);
+        rt().input().setAxis(Axis::MouseX, 0.1f);
+        for (int i = 0; i < warmFrames; ++i) rt().frame();
     }
 
 private:
-    ScriptRegistry scripts_;
+    static GameConfig config(const fs::path& assets) {
+        GameConfig c;
+        c.assets = assets;
+        return c;
+    }
     Trace trace_;
-    std::optional<Runtime> rt_;
+    GameHost host_;
     bool loaded_ = false;
 };
 
