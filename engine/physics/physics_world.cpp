@@ -185,6 +185,16 @@ private:
     const AwakeList& endless_;
 };
 
+// Bullet's default pools hold 4096 contact manifolds and pair algorithms, some 4 MB written
+// through when the world is made: most of a start's page faults. A scene has a few dozen pairs
+// at once; past the pools Bullet takes memory from the heap, so nothing changes but the cost.
+btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 } // namespace
 
 namespace detail {
@@ -204,7 +214,7 @@ struct Body {
 };
 
 struct WorldCore {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{smallPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
