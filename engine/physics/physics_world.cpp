@@ -344,6 +344,8 @@ struct WorldCore {
         info.m_restitution = 0;
         auto body = std::make_unique<btRigidBody>(info);
         body->setAngularFactor(0);
+        // It never turns by physics, so there is no gyroscopic term to work out each step.
+        body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
         body->forceActivationState(DISABLE_DEACTIVATION);
         // Long falls must not tunnel through thin floors.
         body->setCcdMotionThreshold(sc(radius * 0.5));
