@@ -64,5 +64,30 @@ BENCHMARK(BM_FrameWithExtraBodies)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
 
+// The floor under a story's throughput: a frame with the player standing still (most of a
+// conversation), and the physics step alone inside it. Every simulated second is 50 of them.
+void BM_GameFrameStanding(benchmark::State& state) {
+    auto store = makeMemoryStore();
+    Game game(*store, VILLAGE_ASSETS);
+    if (!game.ready(state)) return;
+    for (int i = 0; i < 200; ++i) game.rt().frame(); // settled on the ground
+    for (auto _ : state) game.rt().frame();
+    state.counters["max_sim_per_wall"] =
+        benchmark::Counter(0.02, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_GameFrameStanding);
+
+void BM_PhysicsStepStanding(benchmark::State& state) {
+    auto store = makeMemoryStore();
+    Game game(*store, VILLAGE_ASSETS);
+    if (!game.ready(state)) return;
+    for (int i = 0; i < 200; ++i) game.rt().frame();
+    PhysicsWorld& world = game.rt().scene().physics();
+    for (auto _ : state) world.step();
+    state.counters["max_sim_per_wall"] =
+        benchmark::Counter(0.02, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PhysicsStepStanding);
+
 } // namespace
 } // namespace village::bench
