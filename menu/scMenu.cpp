@@ -30,13 +30,6 @@ void select(Option chosen, std::initializer_list<Option> others) {
 }
 } // namespace
 
-// A score read from an old or edited store can sit near the top of the range: an award stops
-// there instead of wrapping round to a negative score.
-void scMenu::award(std::int32_t points) {
-    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
-    score = score > top - points ? top : score + points;
-}
-
 void scMenu::describe(Describe& d) {
     d.object("Bag", Bag);
     d.link("_scSave", _scSave);
@@ -84,6 +77,7 @@ void scMenu::describe(Describe& d) {
     d.value("score", score);
     d.value("secFind", secFind);
     d.value("goldCup", goldCup);
+    describeRewards(d);
 
     d.op<&scMenu::btnOpenBag>("btnOpenBag");
     d.op<&scMenu::btnCloseBag>("btnCloseBag");
@@ -100,7 +94,6 @@ void scMenu::describe(Describe& d) {
     d.op<&scMenu::buttMus1>("buttMus1");
     d.op<&scMenu::buttMus2>("buttMus2");
     d.op<&scMenu::buttMus3>("buttMus3");
-    d.op<&scMenu::checkGoldenCup>("checkGoldenCup");
 }
 
 // The launch: the main menu over the first track, in the Low preset; the stored settings follow
@@ -224,16 +217,6 @@ void scMenu::buttMus3() {
     music1->stop();
     music2->stop();
     _scSave->SvMusic = 3;
-}
-
-// ---- Rewards
-
-void scMenu::checkGoldenCup() {
-    if (endNumber < 9 || secFind != 1) return;
-    if (goldCup == 0) award(500);
-    goldCup = 1;
-    _scPlayer->jam->show();
-    _scSave->saveReward();
 }
 
 } // namespace village

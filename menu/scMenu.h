@@ -42,6 +42,16 @@ public:
     Label *txtYourName = nullptr, *txtYourName2 = nullptr;
     // Reward counters
     std::int32_t endNumber = 0, score = 0, secFind = 0, goldCup = 0;
+    // Rewards, extras and end titles: the extras panel's labels, pages and locks, the end-titles
+    // panel, the reward panel and its two notices
+    Label *uiEndNumber = nullptr, *uiEscore = nullptr;
+    Clip* auEndTitr = nullptr;
+    Animator* AnimTitr = nullptr;
+    Object *titrText = nullptr, *panelEndTitr = nullptr;
+    Object* panelE[11] = {}; // panelE1 … panelE11
+    Object* panelReward = nullptr;
+    Object *txtOpenSayad = nullptr, *txtOpenTN = nullptr;
+    Object* fbutt[11] = {}; // the locks fbutt1 … fbutt11, over the extras' open buttons
 
     void onStart() override;
     void onUpdate() override;
@@ -63,11 +73,24 @@ public:
     void buttMus2();
     void buttMus3();
 
+    // Rewards, extras and end titles
+    void endTitr();
+    void btnMassEndTitr();
+    void rewardPanel();
+    void cheakEndReward();
+    void buttCloseRewardPanel();
     void checkGoldenCup();
+    void cheakExtraPanel();
+    template <int N> void buttOpenE() { panelE[N - 1]->show(); }
+    template <int N> void buttCloseE() { panelE[N - 1]->hide(); }
     // Adds to the score, which stops at the top of its range.
     void award(std::int32_t points);
 
 private:
+    void describeRewards(Describe& d);
+    Sequence endTitrWatch();
+    Sequence titrMessage();
+
     void language(std::int32_t value);
     void graphics(int quality, bool probes, bool grees, std::int32_t value);
 };

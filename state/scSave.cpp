@@ -6,6 +6,8 @@
 #include "player/scBag.h"
 #include "player/scPlayer.h"
 
+#include <algorithm>
+
 namespace village {
 
 namespace {
@@ -199,8 +201,10 @@ void scSave::LoadReward() {
     SVsecFind = rt().prefs().getInt("SVsecFind");
     SVgoldCup = rt().prefs().getInt("SVgoldCup");
     scMenu& m = *_scMenu;
-    m.endNumber = SVendNumber;
-    m.score = SVscore;
+    // The counts only grow from 0: a negative one in an edited store counts as none, so the
+    // unlocks and notices start over and the next save writes a count again.
+    m.endNumber = std::max(SVendNumber, 0);
+    m.score = std::max(SVscore, 0);
     m.secFind = SVsecFind;
     m.goldCup = SVgoldCup;
     m.checkGoldenCup();
