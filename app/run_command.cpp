@@ -86,7 +86,7 @@ private:
     RuntimeConfig config() const {
         RuntimeConfig c;
         c.assets = options_.assets;
-        c.frameLength = std::max<Time>(1, static_cast<Time>(std::llround(1e6 / options_.fps)));
+        c.fps = options_.fps;
         c.seed = options_.seed;
         c.developer = options_.developer;
         c.notices = &notices_;
@@ -159,33 +159,8 @@ private:
         Path p = path(word);
         if (!p.field) return p.script->gameObject();
         const FieldRef& f = *p.field;
-        Object* o = nullptr;
-        switch (f.kind) {
-        case FieldKind::Object:
-        case FieldKind::Camera:
-            o = *static_cast<Object**>(f.slot);
-            break;
-        case FieldKind::Clip:
-            if (auto* c = *static_cast<Clip**>(f.slot)) o = &c->object();
-            break;
-        case FieldKind::Animator:
-            if (auto* a = *static_cast<Animator**>(f.slot)) o = &a->object();
-            break;
-        case FieldKind::Label:
-            if (auto* l = *static_cast<Label**>(f.slot)) o = &l->object();
-            break;
-        case FieldKind::Input:
-            if (auto* i = *static_cast<TextInput**>(f.slot)) o = &i->object();
-            break;
-        case FieldKind::Controller:
-            if (auto* c = *static_cast<FirstPersonController**>(f.slot)) o = &c->body();
-            break;
-        case FieldKind::Script:
-            if (Script* s = f.getScript(f.slot)) o = &s->gameObject();
-            break;
-        default:
-            unusable(word + " holds " + fieldKindName(f.kind) + ", not an object");
-        }
+        if (f.isValue()) unusable(word + " holds " + fieldKindName(f.kind()) + ", not an object");
+        Object* o = fieldObject(f);
         if (!o) unusable(word + " holds no object");
         return *o;
     }
@@ -204,92 +179,11 @@ private:
 
     // ---- Values of fields
 
-    std::string show(const FieldRef& f) const {
-        switch (f.kind) {
-        case FieldKind::Int:
-            return std::to_string(*static_cast<std::int32_t*>(f.slot));
-        case FieldKind::Bool:
-            return *static_cast<bool*>(f.slot) ? "true" : "false";
-        case FieldKind::Float:
-            return number(*static_cast<float*>(f.slot));
-        case FieldKind::Text:
-            return quoteText(*static_cast<std::string*>(f.slot));
-        default:
-            return fieldKindName(f.kind);
-        }
-    }
-
-    // Parses VALUE for the field's kind; unusable when it does not fit.
-    void need(const FieldRef& f, const Word& v, const std::string& pathText) {
-        bool ok = false;
-        switch (f.kind) {
-        case FieldKind::Int: {
-            long long x = 0;
-            auto [p, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), x);
-            ok = !v.quoted && ec == std::errc() && p == v.text.data() + v.text.size() &&
-                 x >= INT32_MIN && x <= INT32_MAX;
-            break;
-        }
-        case FieldKind::Bool:
-            ok = !v.quoted && (v.text == "true" || v.text == "false");
-            break;
-        case FieldKind::Float: {
-            double x = 0;
-            auto [p, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), x);
-            ok = !v.quoted && ec == std::errc() && p == v.text.data() + v.text.size();
-            break;
-        }
-        case FieldKind::Text:
-            ok = v.quoted;
-            break;
-        default:
-            unusable(pathText + " holds " + fieldKindName(f.kind) +
-                     "; only numbers, flags and texts are compared or set");
-        }
-        if (!ok)
-            unusable("bad value " + (v.quoted ? quoteText(v.text) : v.text) + " for " + pathText +
-                     ", which holds " + fieldKindName(f.kind));
-    }
-
-    void setField(const std::string& pathText, const Word& v) {
+    void setValue(const std::string& pathText, const Word& v) {
         Path p = path(pathText);
         if (!p.field) unusable("cannot set " + pathText);
-        const FieldRef& f = *p.field;
-        need(f, v, pathText);
-        switch (f.kind) {
-        case FieldKind::Int:
-            *static_cast<std::int32_t*>(f.slot) = static_cast<std::int32_t>(toInteger(v.text));
-            break;
-        case FieldKind::Bool:
-            *static_cast<bool*>(f.slot) = v.text == "true";
-            break;
-        case FieldKind::Float:
-            *static_cast<float*>(f.slot) = static_cast<float>(toNumber(v.text));
-            break;
-        case FieldKind::Text:
-            *static_cast<std::string*>(f.slot) = v.text;
-            break;
-        default:
-            break;
-        }
-    }
-
-    bool holds(const FieldRef& f, std::string_view op, const Word& v, const std::string& pathText) {
-        need(f, v, pathText);
-        switch (f.kind) {
-        case FieldKind::Int:
-            return compare(op, static_cast<long long>(*static_cast<std::int32_t*>(f.slot)),
-                           toInteger(v.text));
-        case FieldKind::Float:
-            return compare(op, *static_cast<float*>(f.slot), static_cast<float>(toNumber(v.text)));
-        case FieldKind::Bool:
-            if (op != "==" && op != "!=") unusable("a flag is compared with == or != only");
-            return compare(op, *static_cast<bool*>(f.slot), v.text == "true");
-        case FieldKind::Text:
-            return compare(op, *static_cast<std::string*>(f.slot), v.text);
-        default:
-            return false;
-        }
+        if (std::string e = setField(*p.field, {v.text, v.quoted}, pathText); !e.empty())
+            unusable(e);
     }
 
     [[noreturn]] void fail(const std::string& expected, const std::string& got) {
@@ -356,7 +250,7 @@ private:
         } else if (cmd == "goto") {
             goTo(object(arg(1)));
         } else if (cmd == "set") {
-            setField(arg(1), w[2]);
+            setValue(arg(1), w[2]);
         } else if (cmd == "pref") {
             if (arg(1) == "set") {
                 if (w[3].quoted)
@@ -486,9 +380,14 @@ private:
         } else {
             Path p = path(what);
             if (!p.field) unusable("compare " + what + " with shown, hidden or gone");
-            if (!holds(*p.field, arg(2), w[3], what))
+            bool holds = false;
+            if (std::string e =
+                    compareField(*p.field, arg(2), {w[3].text, w[3].quoted}, what, holds);
+                !e.empty())
+                unusable(e);
+            if (!holds)
                 fail(what + " " + arg(2) + " " + (w[3].quoted ? quoteText(arg(3)) : arg(3)),
-                     show(*p.field));
+                     formatField(*p.field));
         }
     }
 
