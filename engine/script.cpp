@@ -76,6 +76,7 @@ std::optional<OperationRef> findOperation(Script& s, std::string_view name) {
 namespace {
 
 template <class... F> struct Overload : F... { using F::operator()...; };
+template <class... F> Overload(F...) -> Overload<F...>; // clang 14 cannot deduce an aggregate
 
 bool parseInteger(std::string_view t, long long& out) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);

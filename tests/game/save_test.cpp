@@ -77,15 +77,7 @@ protected:
     Prefs& prefs() { return rt().prefs(); }
     Lines writes() { return only(effects(takeTrace()), "pref-"); }
     // Quits and launches the game again on the same store; no frame has run yet.
-    void restart(bool developer = false) {
-        rt_->quit();
-        rt_.reset();
-        RuntimeConfig c;
-        c.assets = VILLAGE_ASSETS;
-        c.developer = developer;
-        rt_ = std::make_unique<Runtime>(scripts_, *store_, trace_, c);
-        for (auto& p : rt_->loadScene(0)) ADD_FAILURE() << p;
-    }
+    void restart(bool developer = false) { launch(developer); }
 };
 
 // ---- The story record
