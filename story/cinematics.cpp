@@ -31,7 +31,7 @@ Sequence scPlayer::demoPirDance() {
     camDance->show();
     pirSit->hide();
     pirDancing->show();
-    say(auP4.first, auP4.second);
+    say(auP4);
     co_await seconds(22);
 
     pirSit->show();
@@ -60,7 +60,7 @@ Sequence scPlayer::endDemo() {
     auCar->play();
     co_await seconds(4);
 
-    say(auT28.first, auT28.second);
+    say(auT28);
     co_await seconds(10);
 
     camCarView->hide();

@@ -44,14 +44,14 @@ protected:
         if (at != std::string::npos) cut.replace(at, cut.find(' ', at + 9) - at, "length = 7.0");
         std::ofstream(fs::path(dir_) / "scene0.toml") << cut;
 
-        RuntimeConfig c;
+        GameConfig c;
         c.assets = dir_;
-        rt_ = std::make_unique<Runtime>(scripts_, *store_, trace_, c);
-        for (auto& p : rt_->loadScene(0)) ADD_FAILURE() << p;
+        host_ = std::make_unique<GameHost>(*store_, trace_, c);
+        for (auto& p : host_->boot()) ADD_FAILURE() << p;
         frames(1);
     }
     ~ShortTitles() override {
-        rt_.reset();
+        host_.reset();
         std::filesystem::remove_all(dir_);
     }
     std::string dir_;
