@@ -109,13 +109,8 @@ long long toWhole(const std::string& s) {
     return v;
 }
 
-bool compare(std::string_view op, auto a, auto b) {
-    if (op == "==") return a == b;
-    if (op == "!=") return a != b;
-    if (op == "<") return a < b;
-    if (op == "<=") return a <= b;
-    if (op == ">") return a > b;
-    return a >= b;
+template <class A, class B> bool compare(std::string_view op, const A& a, const B& b) {
+    return compareByOp<A>(op, a, static_cast<A>(b));
 }
 
 std::string state(bool on, const char* yes, const char* no) {
@@ -464,8 +459,14 @@ bool fits(const CommandSpec& s, std::size_t given) {
     return given <= n && given + s.optional >= n;
 }
 
+// Over every entry of the name: "expect pref" takes 2 (KEY absent) or 3 (KEY OP VALUE).
 std::string countProblem(const CommandSpec& s, std::size_t given) {
-    const std::size_t hi = arity(s), lo = hi - s.optional;
+    std::size_t hi = arity(s), lo = hi - s.optional;
+    for (const CommandSpec& other : kCommands)
+        if (other.name == s.name) {
+            hi = std::max(hi, arity(other));
+            lo = std::min(lo, arity(other) - other.optional);
+        }
     std::ostringstream m;
     m << s.name << " takes ";
     if (s.repeats)
@@ -473,7 +474,7 @@ std::string countProblem(const CommandSpec& s, std::size_t given) {
     else if (lo == hi)
         m << lo;
     else
-        m << lo << " to " << hi;
+        m << lo << (hi == lo + 1 ? " or " : " to ") << hi;
     m << (hi == 1 && lo == 1 && !s.repeats ? " argument" : " arguments") << ", not " << given;
     return m.str();
 }
