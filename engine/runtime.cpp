@@ -7,8 +7,8 @@ namespace village {
 
 Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
                  RuntimeConfig config)
-    : scripts_(scripts), trace_(trace), config_(std::move(config)), random_(config_.seed, faults_),
-      prefs_(store, trace), device_(trace) {
+    : scripts_(scripts), trace_(trace), config_(std::move(config)),
+      random_(config_.seed, faults_, &trace), prefs_(store, trace), device_(trace) {
     prefs_.setNotices(config_.notices);
 }
 
@@ -22,6 +22,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     trace_.line("load-scene", index);
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
+    carry_ = std::move(pendingCarry_);
     for (auto& s : scene_->scripts()) s->onAwake();
     for (Object& o : scene_->objects())
         if (o.clip() && o.clip()->autoplay() && o.activeInHierarchy()) o.clip()->play();
@@ -41,7 +42,7 @@ bool Runtime::runs(const Script& s) const {
 }
 
 void Runtime::frame() {
-    if (!scene_) return; // nothing loaded yet: no time passes
+    if (!scene_ || quitting()) return; // nothing loaded yet, or gone: no time passes
     now_ += config_.frameLength;
     ++frames_;
     trace_.setTime(now_);
@@ -98,6 +99,11 @@ void Runtime::fixedStep() {
 void Runtime::quit() {
     prefs_.commit();
     trace_.flush();
+}
+
+void Runtime::requestQuit() {
+    prefs_.commit();
+    device_.quit();
 }
 
 void Runtime::contactEnter(Object& volume, Object& other) {

@@ -30,6 +30,12 @@
 
 namespace village {
 
+// What a scene leaves for the next one it loads: a game type derived from this. The next scene
+// reads it with carried<T>(); it lasts until another scene is loaded.
+struct SceneCarry {
+    virtual ~SceneCarry() = default;
+};
+
 struct RuntimeConfig {
     std::filesystem::path assets; // the folder of the scene files
     Time frameLength = 20'000;    // µs, the fixed frame of headless runs
@@ -51,12 +57,20 @@ public:
     std::vector<std::string> loadScene(int index);
     // What scripts call: the scene is replaced at the end of the current frame or call.
     void requestScene(int index) { pendingScene_ = index; }
+    void requestScene(int index, std::unique_ptr<SceneCarry> carry) {
+        pendingScene_ = index;
+        pendingCarry_ = std::move(carry);
+    }
+    template <class T> const T* carried() const { return dynamic_cast<const T*>(carry_.get()); }
     // Applies a requested scene load; a bad scene file is reported to faults() and the current
     // scene stays.
     void applyPendingScene();
 
-    void frame();
-    void quit(); // commits the store
+    void frame(); // nothing once the game has quit
+    void quit();  // commits the store
+    // The game asks to end: the store is committed, the device told; no frame runs after.
+    void requestQuit();
+    bool quitting() const { return device_.quitRequested(); }
 
     // Trigger contacts: the scripts of the volume's object learn of other, then other's scripts
     // learn of the volume's object.
@@ -100,6 +114,8 @@ private:
     Time accumulator_ = 0;
     long frames_ = 0;
     std::optional<int> pendingScene_;
+    std::unique_ptr<SceneCarry> pendingCarry_;
+    std::unique_ptr<SceneCarry> carry_;
     int quality_ = 0;
     std::unique_ptr<Scene> scene_;
 };

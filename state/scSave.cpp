@@ -5,6 +5,7 @@
 #include "menu/scMenu.h"
 #include "player/scBag.h"
 #include "player/scPlayer.h"
+#include "race/scOnline.h"
 
 namespace village {
 
@@ -78,6 +79,7 @@ void scSave::describe(Describe& d) {
     d.value("SVscore", SVscore);
     d.value("SVsecFind", SVsecFind);
     d.value("SVgoldCup", SVgoldCup);
+    d.link("_scOnline", _scOnline);
 
     d.op<&scSave::saveGame>("saveGame");
     d.op<&scSave::loadGame>("loadGame");
@@ -91,8 +93,9 @@ void scSave::describe(Describe& d) {
     d.op<&scSave::LoadReward>("LoadReward");
 }
 
+// A scene loaded to continue a story keeps the settings in force: the menu brings them over.
 void scSave::onStart() {
-    start(settingsLoad());
+    if (!rt().carried<StoryContinue>()) start(settingsLoad());
     SvPanelStarttxt = rt().prefs().getInt("SvPanelStarttxt");
     loadYourName();
     LoadReward();
@@ -183,6 +186,7 @@ void scSave::loadYourName() {
     SvYourName = rt().prefs().getString("SvYourName");
     _scMenu->txtYourName->setText(SvYourName);
     _scMenu->txtYourName2->setText(SvYourName);
+    _scOnline->playerName = SvYourName;
 }
 
 void scSave::saveReward() {

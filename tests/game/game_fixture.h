@@ -4,6 +4,7 @@
 #include "app/game_scripts.h"
 #include "engine/controller.h"
 #include "engine/runtime.h"
+#include "menu/scMenu.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -12,13 +13,17 @@ namespace village::testing {
 
 class GameTest : public ::testing::Test {
 protected:
-    GameTest() : scripts_(gameScripts()), store_(makeMemoryStore()) {
+    // In the world, as after a story start, the main menu's camera is out of the way; atLaunch
+    // leaves the scene as the game launches it.
+    explicit GameTest(bool atLaunch = false) : scripts_(gameScripts()), store_(makeMemoryStore()) {
         trace_.setSink(&traceText_);
         RuntimeConfig c;
         c.assets = VILLAGE_ASSETS;
         rt_ = std::make_unique<Runtime>(scripts_, *store_, trace_, c);
         auto problems = rt_->loadScene(0);
         for (auto& p : problems) ADD_FAILURE() << p;
+        if (!atLaunch && problems.empty()) script<scMenu>().camMain->hide();
+        takeTrace();
     }
 
     Runtime& rt() { return *rt_; }
