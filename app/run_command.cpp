@@ -117,7 +117,9 @@ private:
         unusable(what + " (t=" + Trace::formatTime(rt_->now()) + ")");
     }
 
+    // Once the game has quit no frame runs until a restart.
     void frame() {
+        if (rt_->quitting()) return;
         rt_->frame();
         checkFaults();
     }
@@ -306,7 +308,7 @@ private:
 
         if (cmd == "wait") {
             const Time until = rt_->now() + fromSeconds(toNumber(arg(1)));
-            while (rt_->now() < until) frame();
+            while (rt_->now() < until && !rt_->quitting()) frame();
         } else if (cmd == "frames") {
             for (long long i = toInteger(arg(1)); i > 0; --i) frame();
         } else if (cmd == "press") {
@@ -483,12 +485,48 @@ private:
             Object& o = object(arg(2));
             Object* on = rt_->scene().screenCamera();
             if (on != &o) fail("camera " + arg(2), on ? "camera " + on->name() : "no camera");
+        } else if (what == "quality" || what == "probes" || what == "sensitivity" ||
+                   what == "opened" || what == "quit" || what == "awake") {
+            expectPlatform(c);
         } else {
             Path p = path(what);
             if (!p.field) unusable("compare " + what + " with shown, hidden or gone");
             if (!holds(*p.field, arg(2), w[3], what))
                 fail(what + " " + arg(2) + " " + (w[3].quoted ? quoteText(arg(3)) : arg(3)),
                      show(*p.field));
+        }
+    }
+
+    // What the game asked of the engine's graphics and of the device.
+    void expectPlatform(const Command& c) {
+        const auto& w = c.words;
+        auto arg = [&](std::size_t i) -> const std::string& { return w[i].text; };
+        const std::string& what = arg(1);
+        const Device& device = rt_->device();
+        if (what == "quality") {
+            const int q = rt_->qualityLevel();
+            if (!compare(arg(2), static_cast<long long>(q), toInteger(arg(3))))
+                fail("quality " + arg(2) + " " + arg(3), "quality " + std::to_string(q));
+        } else if (what == "probes") {
+            Object& o = object(arg(2));
+            if (!compare(arg(3), static_cast<long long>(o.probes()), toInteger(arg(4))))
+                fail("probes " + arg(2) + " " + arg(3) + " " + arg(4), std::to_string(o.probes()));
+        } else if (what == "sensitivity") {
+            const FirstPersonController& p = player();
+            const double h = p.xSensitivity(), v = p.ySensitivity();
+            if (!(std::abs(h - toNumber(arg(2))) <= 0.001 &&
+                  std::abs(v - toNumber(arg(3))) <= 0.001))
+                fail("sensitivity " + arg(2) + " " + arg(3),
+                     "sensitivity " + number(h) + " " + number(v));
+        } else if (what == "opened") {
+            if (device.lastOpened() != arg(2))
+                fail("opened " + quoteText(arg(2)),
+                     device.lastOpened().empty() ? std::string("nothing opened")
+                                                 : "opened " + quoteText(device.lastOpened()));
+        } else if (what == "quit") {
+            if (!device.quitRequested()) fail("quit", "the game still running");
+        } else if (!device.screenAwake()) {
+            fail("awake", "the screen allowed to sleep");
         }
     }
 

@@ -165,6 +165,24 @@ std::string checkShape(const Command& c) {
             if (!(e = shape(1)).empty()) return e;
         } else if (what == "at") {
             if (!(e = shape(3)).empty()) return e;
+        } else if (what == "quality") {
+            if (!(e = shape(3)).empty()) return e;
+            if (!isOp(arg(2).text)) return bad(2, "one of == != < <= > >=");
+            if (!isInteger(arg(3))) return bad(3, "a whole number");
+        } else if (what == "probes") {
+            if (!(e = shape(4)).empty()) return e;
+            if (!isName(arg(2))) return bad(2, "an object");
+            if (!isOp(arg(3).text)) return bad(3, "one of == != < <= > >=");
+            if (!isInteger(arg(4))) return bad(4, "a whole number");
+        } else if (what == "sensitivity") {
+            if (!(e = shape(3)).empty()) return e;
+            if (!isNumber(arg(2))) return bad(2, "the horizontal sensitivity, a number");
+            if (!isNumber(arg(3))) return bad(3, "the vertical sensitivity, a number");
+        } else if (what == "opened") {
+            if (!(e = shape(2)).empty()) return e;
+            if (!arg(2).quoted) return bad(2, "an address in double quotes");
+        } else if (what == "quit" || what == "awake") {
+            if (!(e = shape(1)).empty()) return e;
         } else if (isPath(arg(1))) {
             if (n != 3) return "expect SCRIPT.FIELD takes OP VALUE";
             if (!isOp(arg(2).text)) return bad(2, "one of == != < <= > >=");

@@ -157,17 +157,22 @@ void scSave::Settingsave() {
     rt().prefs().setInt("SvMusic", SvMusic);
 }
 
-// A stored value outside its range is ignored, and the field reads 0 until a choice is made.
+// A stored value outside its range is ignored like 0, and the field reads 0 until a choice is
+// made, so the next Save of the settings writes a value the game knows.
 void scSave::SettingLoad() {
     scMenu& m = *_scMenu;
-    SvLanguage = rt().prefs().getInt("SvLanguage");
+    auto stored = [&](const char* key, std::int32_t top) {
+        const std::int32_t v = rt().prefs().getInt(key);
+        return v >= 1 && v <= top ? v : 0;
+    };
+    SvLanguage = stored("SvLanguage", 2);
     if (SvLanguage == 1) m.buttFarsi();
     if (SvLanguage == 2) m.buttTurki();
-    SvGraphic = rt().prefs().getInt("SvGraphic");
+    SvGraphic = stored("SvGraphic", 3);
     if (SvGraphic == 1) m.buttGrfLow();
     if (SvGraphic == 2) m.buttGrfMed();
     if (SvGraphic == 3) m.buttGrfGood();
-    SvMusic = rt().prefs().getInt("SvMusic");
+    SvMusic = stored("SvMusic", 3);
     if (SvMusic == 1) m.buttMus1();
     if (SvMusic == 2) m.buttMus2();
     if (SvMusic == 3) m.buttMus3();
