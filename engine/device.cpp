@@ -5,11 +5,11 @@
 namespace village {
 
 namespace {
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+bool sameLetters(std::string_view a, std::string_view lower) {
+    if (a.size() != lower.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (x != b[i]) return false;
+        if (x != lower[i]) return false;
     }
     return true;
 }
@@ -35,21 +35,28 @@ void Device::openUrl(std::string_view url) {
     }
     trace_.line("open-url", Quoted{url});
     opened_ = url;
+    if (platform_) platform_->openUrl(url);
 }
 
 void Device::startIntent(std::string_view action, std::string_view data) {
     trace_.line("intent", Quoted{action}, Quoted{data});
     opened_ = data;
+    if (platform_) platform_->startIntent(action, data);
 }
 
 void Device::keepScreenAwake() {
-    if (!awake_) trace_.line("keep-awake");
+    if (!awake_) {
+        trace_.line("keep-awake");
+        if (platform_) platform_->keepScreenAwake();
+    }
     awake_ = true;
 }
 
 void Device::quit() {
-    if (!quit_) trace_.line("quit");
+    if (quit_) return;
+    trace_.line("quit");
     quit_ = true;
+    if (platform_) platform_->quit();
 }
 
 } // namespace village

@@ -5,12 +5,26 @@
 
 namespace village {
 
-Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
-                 RuntimeConfig config)
-    : scripts_(scripts), trace_(trace), config_(std::move(config)),
-      random_(config_.seed, faults_, &trace), prefs_(store, trace), device_(trace) {
+ScriptServices::ScriptServices(PrefStore& store, Trace& trace, RuntimeConfig config)
+    : trace_(trace), config_(std::move(config)), random_(config_.seed, faults_, &trace),
+      prefs_(store, trace), device_(trace, config_.platform) {
     prefs_.setNotices(config_.notices);
 }
+
+void ScriptServices::requestQuit() {
+    prefs_.commit();
+    device_.quit();
+}
+
+void ScriptServices::setQualityLevel(int level) {
+    quality_ = level;
+    trace_.line("quality", level);
+}
+
+Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
+                 RuntimeConfig config)
+    : ScriptServices(store, trace, std::move(config)), scripts_(scripts), ownClock_(config_.fps),
+      clock_(config_.clock ? *config_.clock : ownClock_) {}
 
 Runtime::~Runtime() = default;
 
@@ -33,7 +47,7 @@ void Runtime::applyPendingScene() {
     if (!pendingScene_) return;
     const int index = *pendingScene_;
     pendingScene_.reset();
-    for (std::string& p : loadScene(index)) faults_.report(std::move(p));
+    for (const std::string& p : loadScene(index)) faults_.report(p);
 }
 
 bool Runtime::runs(const Script& s) const {
@@ -43,14 +57,16 @@ bool Runtime::runs(const Script& s) const {
 
 void Runtime::frame() {
     if (!scene_ || quitting()) return; // nothing loaded yet, or gone: no time passes
-    now_ += config_.frameLength;
+    previous_ = now_;
     ++frames_;
+    now_ = clock_.frameTime(frames_);
     trace_.setTime(now_);
     Scene& sc = *scene_;
     sc.scheduler().setNow(now_);
+    if (inputSource_) inputSource_->poll(input_);
     input_.sample();
 
-    accumulator_ += config_.frameLength;
+    accumulator_ += now_ - previous_;
     while (accumulator_ >= config_.fixedStep) {
         accumulator_ -= config_.fixedStep;
         fixedStep();
@@ -101,11 +117,6 @@ void Runtime::quit() {
     trace_.flush();
 }
 
-void Runtime::requestQuit() {
-    prefs_.commit();
-    device_.quit();
-}
-
 void Runtime::contactEnter(Object& volume, Object& other) {
     trace_.line("enter", volume.name(), other.name());
     for (Script* s : volume.scripts())
@@ -120,11 +131,6 @@ void Runtime::contactExit(Object& volume, Object& other) {
         if (!volume.gone()) s->onTriggerExit(other);
     for (Script* s : other.scripts())
         if (!other.gone()) s->onTriggerExit(volume);
-}
-
-void Runtime::setQualityLevel(int level) {
-    quality_ = level;
-    trace_.line("quality", level);
 }
 
 void Runtime::call(Script& target, const OperationRef& op, std::string_view className) {
