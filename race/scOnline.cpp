@@ -5,6 +5,9 @@
 namespace village {
 
 void scOnline::describe(Describe& d) {
+    d.value("activeOnlineGame", activeOnlineGame);
+    d.value("playerName", playerName);
+    d.object("playerHomeTrig", playerHomeTrig);
     d.op<&scOnline::endHomeTrig>("endHomeTrig");
 }
 

@@ -129,6 +129,8 @@ button = { on_click = "scOnline.endHomeTrig" }
 [[object]]
 name = "title"
 label = { text = "Village" }
+[[object]]
+name = "playerHomeTrig"
 [[script]]
 class = "scOnline"
 object = "online"
