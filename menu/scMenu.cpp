@@ -81,6 +81,7 @@ void scMenu::describe(Describe& d) {
     d.op<&scMenu::buttMus3>("buttMus3");
     describeScreens(d);
     describeSettings(d);
+    describeRace(d);
 }
 
 void scMenu::describeScreens(Describe& d) {

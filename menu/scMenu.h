@@ -156,6 +156,21 @@ public:
     // Adds to the score, which stops at the top of its range.
     void award(std::int32_t points);
 
+    // The race: entry from the main menu, the race pause, the re-entry cool-down
+    // (race/menu_race.cpp)
+    Object* OnlineMap = nullptr;
+    Object* bagFromUi = nullptr;
+    Clip* auEnterOnline = nullptr;
+    Object* panelMassage2 = nullptr; // wait before another race
+    bool onlineAgain = true;         // private: a race may be entered now
+    // It also uses _scOnline, camMain, PanelpauseOnline, PanelMassage and music3 of the screens
+    void describeRace(Describe& d);
+    void BtnOnlineGame();
+    void buttResumeOnline();
+    void BtnGoMainMenuFromOnline();
+    void buttCloseOnlineAgainPanel();
+    Sequence onlineEnterAgainTimer();
+
 private:
     void describeRewards(Describe& d);
     Sequence endTitrWatch();
