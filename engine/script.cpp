@@ -88,13 +88,8 @@ bool parseNumber(std::string_view t, double& out) {
     return !t.empty() && ec == std::errc() && p == t.data() + t.size() && std::isfinite(out);
 }
 
-bool compare(std::string_view op, auto a, auto b) {
-    if (op == "==") return a == b;
-    if (op == "!=") return a != b;
-    if (op == "<") return a < b;
-    if (op == "<=") return a <= b;
-    if (op == ">") return a > b;
-    return a >= b;
+template <class A, class B> bool compare(std::string_view op, const A& a, const B& b) {
+    return compareByOp<A>(op, a, static_cast<A>(b));
 }
 
 std::string shownValue(FieldText v) {

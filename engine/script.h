@@ -161,6 +161,16 @@ struct FieldText {
     bool quoted = false;
 };
 
+// a OP b for the six comparisons a check can name (== != < <= > >=); any other op is >=.
+template <class T> bool compareByOp(std::string_view op, const T& a, const T& b) {
+    if (op == "==") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "<") return a < b;
+    if (op == "<=") return a <= b;
+    if (op == ">") return a > b;
+    return a >= b;
+}
+
 // What a field holds, as a scenario writes it: 3, true, 1.5, "text"; a reference field gives
 // its kind.
 std::string formatField(const FieldRef& f);
