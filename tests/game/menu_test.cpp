@@ -260,7 +260,7 @@ TEST_F(Menu, LookPresetsWriteTheControllerAndSelectTheirWidgets) {
 // ---- The profile name
 
 TEST_F(Menu, ProfileNameIsTakenAsTyped) {
-    for (const std::string name :
+    for (const std::string& name :
          {std::string("  Ali  "), std::string(""), std::string("\xd8\xb9\xd9\x84\xdb\x8c"),
           std::string(300, 'n')}) {
         object("PanelProfile").show();
