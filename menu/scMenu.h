@@ -55,13 +55,11 @@ public:
     // Reward counters
     std::int32_t endNumber = 0, score = 0, secFind = 0, goldCup = 0;
 
-    // ---- Screens: the menu camera, the panels, the pause menu, the loading panel
-    scOnline* _scOnline = nullptr;
-    Object* camMain = nullptr; // the menu's camera, hidden by the start of a story or race
+    // ---- Screens: the panels, the pause menu, the loading panel (the menu's camera camMain,
+    //      PanelpauseOnline and PanelMassage are declared with the race's fields below)
     Object *panelSetting = nullptr, *panelExtra = nullptr, *panelHelp = nullptr;
     Object *panelMaker = nullptr, *panelSettingPage2 = nullptr, *panelWlkHelp = nullptr;
-    Object *Panelpause = nullptr, *PanelpauseOnline = nullptr, *txtSaved = nullptr;
-    Object* PanelMassage = nullptr;
+    Object *Panelpause = nullptr, *txtSaved = nullptr;
     Object* imgL[11] = {}; // imgL1 … imgL11, the loading pictures
     Object* panelLoading = nullptr;
 
@@ -71,8 +69,7 @@ public:
     Object *pftTxt = nullptr, *pftLanguage = nullptr, *pftGraphic = nullptr;
     TextInput* textFromInput = nullptr;
     Object* PanelProfile = nullptr;
-    Clip* music3 = nullptr;
-    Object* buttStopMusic3 = nullptr;
+    Object* buttStopMusic3 = nullptr; // music3 is declared with the race's fields
 
     void onStart() override;
     void onUpdate() override;
@@ -137,6 +134,26 @@ public:
     // Adds to the score, which stops at the top of its range.
     void award(std::int32_t points);
 
+    // The race: entry from the main menu, the race pause, the re-entry cool-down
+    // (race/menu_race.cpp)
+    Object* OnlineMap = nullptr;
+    Object* bagFromUi = nullptr;
+    Clip* auEnterOnline = nullptr;
+    Object* panelMassage2 = nullptr; // wait before another race
+    bool onlineAgain = true;         // private: a race may be entered now
+    // Shared with the menu's screens, which declare them too once they are built
+    scOnline* _scOnline = nullptr;
+    Object* camMain = nullptr; // the menu's camera, hidden by the start of a story or race
+    Object* PanelpauseOnline = nullptr;
+    Object* PanelMassage = nullptr; // a name is needed first
+    Clip* music3 = nullptr;
+    void describeRace(Describe& d);
+    void BtnOnlineGame();
+    void buttResumeOnline();
+    void BtnGoMainMenuFromOnline();
+    void buttCloseOnlineAgainPanel();
+    Sequence onlineEnterAgainTimer();
+
 private:
     void describeScreens(Describe& d);
     void describeSettings(Describe& d);
@@ -149,15 +166,16 @@ private:
     Sequence loading();
     // The story is entered from the main menu: the restore starts under the loading panel.
     void enterStory();
-    // A story or race has started since the scene was loaded, so the world is not as a launch
-    // has it: the start of either hides camMain, and nothing shows it again.
-    bool worldPlayed() const;
+    // A story or race has started since the scene was loaded: the world is not as a launch
+    // has it.
+    bool worldPlayed() const { return worldPlayed_; }
     // The game scene is loaded afresh and the story entered there, with the settings in force.
     void continueAfresh();
     void arrive(const StoryContinue& c);
 
     // The settings in force, 0 until chosen, for a story continued in a fresh scene.
     std::int32_t languageInForce_ = 0, graphicsInForce_ = 0, musicInForce_ = 0, lookInForce_ = 0;
+    bool worldPlayed_ = false;
 };
 
 } // namespace village
