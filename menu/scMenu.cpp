@@ -79,22 +79,19 @@ void scMenu::describe(Describe& d) {
     d.op<&scMenu::buttMus1>("buttMus1");
     d.op<&scMenu::buttMus2>("buttMus2");
     d.op<&scMenu::buttMus3>("buttMus3");
+
+    describeRace(d);
     describeScreens(d);
     describeSettings(d);
-    describeRace(d);
 }
 
 void scMenu::describeScreens(Describe& d) {
-    d.link("_scOnline", _scOnline);
-    d.camera("camMain", camMain);
     for (auto [name, slot] : {std::pair{"panelSetting", &panelSetting},
                               {"panelExtra", &panelExtra},
                               {"panelHelp", &panelHelp},
                               {"panelMaker", &panelMaker},
                               {"Panelpause", &Panelpause},
-                              {"PanelpauseOnline", &PanelpauseOnline},
                               {"txtSaved", &txtSaved},
-                              {"PanelMassage", &PanelMassage},
                               {"panelSettingPage2", &panelSettingPage2}})
         d.object(name, *slot);
     static constexpr const char* kPictures[11] = {"imgL1", "imgL2",  "imgL3", "imgL4",
@@ -210,14 +207,11 @@ void scMenu::BtnStroyGame() {
 }
 
 void scMenu::enterStory() {
+    worldPlayed_ = true;
     _scSave->loadGame();
     camMain->hide();
     panelMainMenu->hide();
     panelLoadingNG();
-}
-
-bool scMenu::worldPlayed() const {
-    return !camMain->activeSelf();
 }
 
 // The restore only hides what the record says was taken, and the pick-up guards live in

@@ -65,13 +65,11 @@ public:
     Object *txtOpenSayad = nullptr, *txtOpenTN = nullptr;
     Object* fbutt[11] = {}; // the locks fbutt1 … fbutt11, over the extras' open buttons
 
-    // ---- Screens: the menu camera, the panels, the pause menu, the loading panel
-    scOnline* _scOnline = nullptr;
-    Object* camMain = nullptr; // the menu's camera, hidden by the start of a story or race
+    // ---- Screens: the panels, the pause menu, the loading panel (the menu's camera camMain,
+    //      PanelpauseOnline and PanelMassage are declared with the race's fields below)
     Object *panelSetting = nullptr, *panelExtra = nullptr, *panelHelp = nullptr;
     Object *panelMaker = nullptr, *panelSettingPage2 = nullptr, *panelWlkHelp = nullptr;
-    Object *Panelpause = nullptr, *PanelpauseOnline = nullptr, *txtSaved = nullptr;
-    Object* PanelMassage = nullptr;
+    Object *Panelpause = nullptr, *txtSaved = nullptr;
     Object* imgL[11] = {}; // imgL1 … imgL11, the loading pictures
     Object* panelLoading = nullptr;
 
@@ -81,8 +79,7 @@ public:
     Object *pftTxt = nullptr, *pftLanguage = nullptr, *pftGraphic = nullptr;
     TextInput* textFromInput = nullptr;
     Object* PanelProfile = nullptr;
-    Clip* music3 = nullptr;
-    Object* buttStopMusic3 = nullptr;
+    Object* buttStopMusic3 = nullptr; // music3 is declared with the race's fields
 
     void onStart() override;
     void onUpdate() override;
@@ -163,7 +160,12 @@ public:
     Clip* auEnterOnline = nullptr;
     Object* panelMassage2 = nullptr; // wait before another race
     bool onlineAgain = true;         // private: a race may be entered now
-    // It also uses _scOnline, camMain, PanelpauseOnline, PanelMassage and music3 of the screens
+    // Shared with the menu's screens, which declare them too once they are built
+    scOnline* _scOnline = nullptr;
+    Object* camMain = nullptr; // the menu's camera, hidden by the start of a story or race
+    Object* PanelpauseOnline = nullptr;
+    Object* PanelMassage = nullptr; // a name is needed first
+    Clip* music3 = nullptr;
     void describeRace(Describe& d);
     void BtnOnlineGame();
     void buttResumeOnline();
@@ -187,15 +189,16 @@ private:
     Sequence loading();
     // The story is entered from the main menu: the restore starts under the loading panel.
     void enterStory();
-    // A story or race has started since the scene was loaded, so the world is not as a launch
-    // has it: the start of either hides camMain, and nothing shows it again.
-    bool worldPlayed() const;
+    // A story or race has started since the scene was loaded: the world is not as a launch
+    // has it.
+    bool worldPlayed() const { return worldPlayed_; }
     // The game scene is loaded afresh and the story entered there, with the settings in force.
     void continueAfresh();
     void arrive(const StoryContinue& c);
 
     // The settings in force, 0 until chosen, for a story continued in a fresh scene.
     std::int32_t languageInForce_ = 0, graphicsInForce_ = 0, musicInForce_ = 0, lookInForce_ = 0;
+    bool worldPlayed_ = false;
 };
 
 } // namespace village

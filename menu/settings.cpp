@@ -41,7 +41,6 @@ void scMenu::describeSettings(Describe& d) {
         d.object(name, *slot);
     d.input("textFromInput", textFromInput);
     d.object("PanelProfile", PanelProfile);
-    d.clip("music3", music3);
     d.object("buttStopMusic3", buttStopMusic3);
 
     d.op<&scMenu::buttMuoLow>("buttMuoLow");
@@ -216,6 +215,7 @@ void scMenu::buttpftGraphic() {
         continueAfresh();
         return;
     }
+    worldPlayed_ = true;
     _scSave->loadGame();
     camMain->hide();
     panelMainMenu->hide();

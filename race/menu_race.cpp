@@ -14,6 +14,12 @@ void scMenu::describeRace(Describe& d) {
     d.clip("auEnterOnline", auEnterOnline);
     d.object("panelMassage2", panelMassage2);
     d.value("onlineAgain", onlineAgain, Access::Private);
+    // Shared with the menu's screens
+    d.link("_scOnline", _scOnline);
+    d.camera("camMain", camMain);
+    d.object("PanelpauseOnline", PanelpauseOnline);
+    d.object("PanelMassage", PanelMassage);
+    d.clip("music3", music3);
 
     d.op<&scMenu::BtnOnlineGame>("BtnOnlineGame");
     d.op<&scMenu::buttResumeOnline>("buttResumeOnline");
@@ -34,6 +40,7 @@ void scMenu::BtnOnlineGame() {
     OnlineMap->show();
     camMain->hide();
     panelMainMenu->hide();
+    worldPlayed_ = true; // a story started later starts from a freshly loaded scene
     _scOnline->DooAwake();
     _scOnline->start(_scOnline->timer3());
     bagFromUi->hide();

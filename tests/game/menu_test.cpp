@@ -64,14 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
                            "BtnStroyGame",
                            {"pftTxt", "panelMainMenu"},
                            {"panelLoading"},
-                           "camMenuStart"},
+                           "camMenu"},
                       Move{"StoryStartGoesToTheLoadingPanel",
                            1,
                            false,
                            "",
                            "BtnStroyGame",
                            {"panelLoading"},
-                           {"pftTxt", "panelMainMenu", "camMenuStart"},
+                           {"pftTxt", "panelMainMenu", "camMenu"},
                            "camMain"},
                       Move{"LastFirstRunPageGoesToTheLoadingPanel",
                            0,
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "BtnStroyGame btnOpenPauseMenu",
                            "BtnGoMainMenu",
                            {"panelMainMenu", "camMenu"},
-                           {"Panelpause", "camMenuStart"},
+                           {"Panelpause"},
                            "camMenu"},
                       Move{"SidePanelOverTheMainMenu",
                            1,
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "buttOpenSettingP2",
                            {"panelMainMenu", "panelSetting", "panelSettingPage2"},
                            {},
-                           "camMenuStart"}),
+                           "camMenu"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Each side panel's close operation undoes its open one and touches nothing else.
@@ -167,7 +167,7 @@ TEST_F(Menu, LastFirstRunPageRunsItsStepsInOrder) {
     Lines t = effects(takeTrace(), {"commit"});
     const Lines steps = {
         "hide pftGraphic",      "pref-set SvLanguage 2",      "pref-set SvGraphic 1",
-        "pref-set SvMusic 0",   "pref-set SvPanelStarttxt 1", "hide camMenuStart",
+        "pref-set SvMusic 0",   "pref-set SvPanelStarttxt 1", "hide camMenu",
         "hide panelMainMenu",   "pref-set SVendNumber 0",     "pref-set SVscore 20",
         "pref-set SVsecFind 0", "pref-set SVgoldCup 0",       "show panelLoading",
         "draw int 0 12 3",
