@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -43,12 +44,6 @@ btQuaternion yawRotation(double yaw) {
 }
 btTransform placement(Vec3 p, double yaw) {
     return btTransform(yawRotation(yaw), toBt(p));
-}
-Vec3 forwardOf(double yaw) {
-    return {std::sin(yaw), 0, std::cos(yaw)};
-}
-Vec3 rightOf(double yaw) {
-    return {std::cos(yaw), 0, -std::sin(yaw)};
 }
 
 void requirePlacement(Vec3 p, double yaw) {
@@ -234,6 +229,8 @@ struct WorldCore {
     std::vector<OverlapEvent> events;
     std::uint64_t steps = 0;
     int fixedLeavesBalanced = 0; // the fixed set's size when last rebuilt
+    double turnYaw = 0;
+    btTransform turn{yawRotation(0)};
 
     WorldCore() {
         world.setGravity(btVector3(0, sc(-MotorSettings{}.gravity), 0));
@@ -403,11 +400,26 @@ struct WorldCore {
         b.live = false;
     }
 
+    // The player and its front trigger turn to the same yaw every step: its rotation is worked
+    // out once (the same bits as placement() gives).
+    const btTransform& turnedTo(double yaw) {
+        if (std::bit_cast<std::uint64_t>(yaw) != std::bit_cast<std::uint64_t>(turnYaw)) {
+            turnYaw = yaw;
+            turn = btTransform(yawRotation(yaw));
+        }
+        return turn;
+    }
+    btTransform placedAt(Vec3 p, double yaw) {
+        btTransform t = turnedTo(yaw);
+        t.setOrigin(toBt(p));
+        return t;
+    }
+
     void place(BodyId id, Vec3 position, double yaw) {
         requirePlacement(position, yaw);
         Body& b = at(id);
         if (b.kind == BodyKind::Player) return teleportPlayer(position, yaw);
-        const btTransform t = placement(position, yaw);
+        const btTransform t = placedAt(position, yaw);
         b.object->setWorldTransform(t);
         b.object->setInterpolationWorldTransform(t);
         b.yaw = yaw;
@@ -417,7 +429,7 @@ struct WorldCore {
     void teleportPlayer(Vec3 feet, double yaw) {
         requirePlacement(feet, yaw);
         btRigidBody* rb = playerBody();
-        const btTransform t = placement(feet + Vec3{0, playerHalfHeight, 0}, yaw);
+        const btTransform t = placedAt(feet + Vec3{0, playerHalfHeight, 0}, yaw);
         rb->setWorldTransform(t);
         rb->setInterpolationWorldTransform(t);
         rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -427,13 +439,13 @@ struct WorldCore {
         rb->clearForces();
         rb->activate(true);
         if (bodies[player - 1].enabled) world.updateSingleAabb(rb);
-        motor->yaw_ = yaw;
+        motor->face(yaw);
     }
 
     void turnPlayer(double yaw) {
         btRigidBody* rb = playerBody();
         btTransform t = rb->getWorldTransform();
-        t.setRotation(yawRotation(yaw));
+        t.setBasis(turnedTo(yaw).getBasis());
         rb->setWorldTransform(t);
         rb->setInterpolationWorldTransform(t);
     }
@@ -508,7 +520,8 @@ struct WorldCore {
         }
         const MotorSettings& cfg = m.settings_;
         const double speed = m.run_ ? cfg.runSpeed : cfg.walkSpeed;
-        return toBt((forwardOf(m.yaw_) * f + rightOf(m.yaw_) * s) * speed);
+        const Vec3 forward{m.sinYaw_, 0, m.cosYaw_}, right{m.cosYaw_, 0, -m.sinYaw_};
+        return toBt((forward * f + right * s) * speed);
     }
 
     void driveMotor() {
@@ -655,9 +668,15 @@ void FirstPersonMotor::setMoveInput(double forward, double strafe, bool run) {
     run_ = run;
 }
 
+void FirstPersonMotor::face(double yaw) {
+    yaw_ = yaw;
+    sinYaw_ = std::sin(yaw);
+    cosYaw_ = std::cos(yaw);
+}
+
 void FirstPersonMotor::setYaw(double yaw) {
     if (!std::isfinite(yaw)) throw std::invalid_argument("yaw must be finite");
-    yaw_ = yaw;
+    face(yaw);
     core_->turnPlayer(yaw);
 }
 
@@ -674,7 +693,7 @@ Vec3 FirstPersonMotor::velocity() const {
     return toVec(core_->playerBody()->getLinearVelocity());
 }
 Vec3 FirstPersonMotor::forward() const {
-    return forwardOf(yaw_);
+    return {sinYaw_, 0, cosYaw_};
 }
 
 Vec3 FirstPersonMotor::frontPoint(double distance) const {
