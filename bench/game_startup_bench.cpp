@@ -7,6 +7,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -32,7 +33,26 @@ void BM_VillageRunOneLine(benchmark::State& state) {
     for (auto _ : state)
         if (runQuietly(argv) != 0) state.SkipWithError("village run failed");
 }
-BENCHMARK(BM_VillageRunOneLine)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VillageRunOneLine)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+
+// What any process costs to start and end here, and the village binary doing nothing but print
+// its help: the part of a run that is process start and shared libraries.
+void BM_ProcessStart(benchmark::State& state, bool village) {
+    const std::vector<std::string> argv =
+        village ? std::vector<std::string>{villageBinary().string(), "--help"}
+                : std::vector<std::string>{"/bin/true"};
+    for (auto _ : state)
+        if (runQuietly(argv) != 0) state.SkipWithError("the command failed");
+}
+BENCHMARK_CAPTURE(BM_ProcessStart, bin_true, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProcessStart, village_help, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same run inside this process: what `village run` itself does, without the process start.
 void BM_RunOneLineInProcess(benchmark::State& state) {
