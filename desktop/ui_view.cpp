@@ -129,7 +129,10 @@ void UiView::build(Object& o) {
     gui::IGUIElement* under = parent ? parent->gui : nullptr;
     const core::recti r = rectFor(o, parent);
     const Widget* wd = o.widget();
-    const std::string caption = wd && !wd->caption.empty() ? wd->caption : o.name();
+    const std::string caption = wd && !wd->caption.empty() ? wd->caption
+                                : o.button() && o.label() && !o.label()->text().empty()
+                                    ? o.label()->text()
+                                    : o.name();
     const s32 id = static_cast<s32>(elements_.size()) + 1;
     gui::IGUIElement* e = nullptr;
     std::string shown;
@@ -167,6 +170,7 @@ void UiView::sync() {
         Object& o = *e.object;
         e.gui->setVisible(!o.gone() && o.activeInHierarchy());
         const Text* t = o.input() ? static_cast<const Text*>(o.input()) : o.label();
+        if (o.button() && (!t || t->text().empty())) continue; // a caption of its own
         if (t && t->text() != e.shown && !(o.input() && gui_.hasFocus(e.gui))) {
             e.shown = t->text();
             e.gui->setText(wide(e.shown).c_str());

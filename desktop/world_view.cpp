@@ -27,6 +27,26 @@ video::SColor rgb(std::uint32_t c) {
     return video::SColor(255, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
+// The sun's light baked into the vertex colours: faces towards it bright, faces away darker.
+void shade(scene::IMesh& mesh, video::SColor color) {
+    const core::vector3df sun = core::vector3df(0.4f, 0.8f, -0.45f).normalize();
+    for (u32 b = 0; b < mesh.getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* buf = mesh.getMeshBuffer(b);
+        if (buf->getVertexType() != video::EVT_STANDARD) continue;
+        auto* v = static_cast<video::S3DVertex*>(buf->getVertices());
+        for (u32 i = 0; i < buf->getVertexCount(); ++i) {
+            core::vector3df normal = v[i].Normal;
+            normal.normalize();
+            const f32 light =
+                std::min(1.0f, 0.55f + 0.45f * std::max(0.0f, normal.dotProduct(sun)));
+            v[i].Color =
+                video::SColor(255, static_cast<u32>(static_cast<f32>(color.getRed()) * light),
+                              static_cast<u32>(static_cast<f32>(color.getGreen()) * light),
+                              static_cast<u32>(static_cast<f32>(color.getBlue()) * light));
+        }
+    }
+}
+
 double ramp(double t, double length) {
     return std::clamp(t / length, 0.0, 1.0);
 }
@@ -50,7 +70,7 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     l.DiffuseColor = video::SColorf(0.7f, 0.7f, 0.65f);
     sun->setRotation({50, 30, 0});
     camera_ = smgr_.addCameraSceneNode();
-    camera_->setNearValue(0.1f);
+    camera_->setNearValue(0.3f);
     nodes_.reserve(scene.objects().size());
     for (Object& o : scene.objects()) build(o);
 }
@@ -85,11 +105,11 @@ scene::IMeshSceneNode* WorldView::addShape(Node& n, LookShape shape, core::vecto
         mesh = g->createPlaneMesh({size.X, size.Z}, {1, 1});
         break;
     }
-    smgr_.getMeshManipulator()->setVertexColors(mesh, color);
+    shade(*mesh, color);
     scene::IMeshSceneNode* node = smgr_.addMeshSceneNode(mesh, n.root, -1, place);
     mesh->drop();
     video::SMaterial& m = node->getMaterial(0);
-    m.ColorMaterial = video::ECM_DIFFUSE_AND_AMBIENT;
+    m.Lighting = false; // shaded once here: the same picture on every driver
     m.BackfaceCulling = shape != LookShape::Plane;
     n.meshes.push_back(node);
     return node;
