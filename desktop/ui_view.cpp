@@ -56,9 +56,9 @@ UiView::UiView(IrrlichtDevice& device, Scene& scene)
     sx_ = static_cast<float>(size.Width) / kCanvasW;
     sy_ = static_cast<float>(size.Height) / kCanvasH;
     gui::IGUISkin* skin = gui_.getSkin();
-    skin->setColor(gui::EGDC_3D_FACE, video::SColor(230, 70, 90, 120));
+    skin->setColor(gui::EGDC_3D_FACE, video::SColor(240, 190, 120, 40));
     skin->setColor(gui::EGDC_BUTTON_TEXT, video::SColor(255, 255, 255, 255));
-    skin->setColor(gui::EGDC_3D_HIGH_LIGHT, video::SColor(255, 130, 160, 200));
+    skin->setColor(gui::EGDC_3D_HIGH_LIGHT, video::SColor(255, 240, 190, 110));
     skin->setColor(gui::EGDC_3D_SHADOW, video::SColor(255, 30, 40, 60));
     skin->setColor(gui::EGDC_3D_DARK_SHADOW, video::SColor(255, 10, 15, 25));
     elements_.reserve(scene.objects().size());
