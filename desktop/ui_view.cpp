@@ -51,7 +51,7 @@ video::SColor rgb(std::uint32_t c, u32 alpha = 255) {
 } // namespace
 
 UiView::UiView(IrrlichtDevice& device, Scene& scene)
-    : device_(device), gui_(*device.getGUIEnvironment()), scene_(scene) {
+    : gui_(*device.getGUIEnvironment()), scene_(scene) {
     const core::dimension2du size = device.getVideoDriver()->getScreenSize();
     sx_ = static_cast<float>(size.Width) / kCanvasW;
     sy_ = static_cast<float>(size.Height) / kCanvasH;
