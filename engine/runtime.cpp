@@ -21,7 +21,9 @@ Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
     : ScriptServices(store, trace, std::move(config)), scripts_(scripts), ownClock_(config_.fps),
       clock_(config_.clock ? *config_.clock : ownClock_) {}
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+    if (audio_ && scene_) audio_->sceneEnding();
+}
 
 std::vector<std::string> Runtime::loadScene(int index) {
     const auto path = config_.assets / ("scene" + std::to_string(index) + ".toml");
@@ -29,6 +31,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     std::vector<std::string> problems = loadSceneFile(path, *next, scripts_);
     if (!problems.empty()) return problems;
     trace_.line("load-scene", index);
+    if (audio_ && scene_) audio_->sceneEnding();
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
     for (auto& s : scene_->scripts()) s->onAwake();
@@ -80,6 +83,7 @@ void Runtime::frame() {
         if (s.started() && runs(s)) s.onUpdate();
     }
     sc.scheduler().resumeDue();
+    if (audio_) audio_->frameEnded(now_);
 
     prefs_.commit();
     applyPendingScene();
