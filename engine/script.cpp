@@ -23,6 +23,8 @@ const char* fieldKindName(FieldKind k) {
         return "a number";
     case FieldKind::Text:
         return "a text";
+    case FieldKind::TextList:
+        return "a list of texts";
     case FieldKind::Object:
         return "a scene object";
     case FieldKind::Camera:

@@ -98,7 +98,8 @@ void scPlayer::describe(Describe& d) {
                               {"camMap", &camMap},
                               {"camSec", &camSec},
                               {"camNaame", &camNaame},
-                              {"camPlayName", &camPlayName}})
+                              {"camPlayName", &camPlayName},
+                              {"camMenu", &camMenu}})
         d.camera(name, *slot);
     for (auto [name, slot] : {std::pair{"auStep", &auStep},
                               {"auRun", &auRun},
@@ -170,6 +171,7 @@ void scPlayer::describe(Describe& d) {
         d.value(name, *slot, Access::Private);
     d.value("strandom", strandom, Access::Private);
     d.value("peopleCanTalk", peopleCanTalk, Access::Private);
+    describeCinematics(d);
 
     d.op<&scPlayer::startWait>("startWait");
     d.op<&scPlayer::stopWait>("stopWait");
@@ -372,20 +374,10 @@ void scPlayer::camSayadActive() {
     closeUps(camSayad);
 }
 
-// ---- Waiting for the cinematics and Zumi's machine
+// ---- Waiting for Zumi's machine
 
 void scPlayer::traceStub(std::string_view op) {
     rt().trace().call(kClass, op);
-}
-
-Sequence scPlayer::demoPirDance() {
-    traceStub("demoPirDance");
-    co_return;
-}
-
-Sequence scPlayer::endDemo() {
-    traceStub("endDemo");
-    co_return;
 }
 
 void scPlayer::stopAllLK() {
