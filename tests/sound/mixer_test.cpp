@@ -88,10 +88,11 @@ TEST_F(MixerTest, FirstMeetingAsksForEachLineAtItsTimeAndEndsItAtTheScenesLength
     // The player boots afresh on the same host; the mixer stays plugged in.
     player.play(s);
 
-    // T pressed in the first frame (0.02 s); lines at +4 and +17; each ends at its length.
+    // In from the menu at 0.02 s, T pressed a second later; lines at +4 and +17; each ends at
+    // its length.
     EXPECT_EQ(logOf({"auT2", "auP1", "auT3", "auaT2", "auaP1", "auaT3"}),
-              (std::vector<std::string>{"0.020 play auT2", "3.420 end auT2", "4.020 play auP1",
-                                        "15.020 end auP1", "17.020 play auT3", "19.520 end auT3"}));
+              (std::vector<std::string>{"1.040 play auT2", "4.440 end auT2", "5.040 play auP1",
+                                        "16.040 end auP1", "18.040 play auT3", "20.540 end auT3"}));
     EXPECT_EQ(warnings_.str(), "");
 }
 
