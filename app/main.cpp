@@ -1,5 +1,6 @@
 // The village command: run scenarios, inspect the preference store.
 
+#include "app/play_command.h"
 #include "app/prefs_command.h"
 #include "app/run_command.h"
 
@@ -13,6 +14,7 @@ const char* kHelp = R"(usage: village COMMAND [arguments]
 commands:
   run [options] FILE.scn ...   play scenario files against the game scene (village run --help)
   prefs SUBCOMMAND ...         list, read and change the preference store (village prefs --help)
+  play [options]               play the game in a window (village play --help)
   --help                       show this text
   --version                    show the version
 )";
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "run") return village::runCommand(args, std::cout, std::cerr);
     if (command == "prefs") return village::runPrefsCommand(args, std::cout, std::cerr);
+    if (command == "play") return village::playCommand(args, std::cout, std::cerr);
     std::cerr << "village: unknown command \"" << command << "\" (see village --help)\n";
     return 2;
 }

@@ -40,6 +40,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
     carry_ = std::move(pendingCarry_);
+    ++sceneLoads_;
     for (auto& s : scene_->scripts()) s->onAwake();
     for (Object& o : scene_->objects())
         if (o.clip() && o.clip()->autoplay() && o.activeInHierarchy()) o.clip()->play();
