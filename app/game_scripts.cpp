@@ -3,6 +3,7 @@
 #include "menu/MyketReview.h"
 #include "menu/scMenu.h"
 #include "menu/scScene1.h"
+#include "menu/scSound.h"
 #include "player/action_volumes.h"
 #include "player/place_triggers.h"
 #include "player/scBag.h"
@@ -32,6 +33,7 @@ ScriptRegistry gameScripts() {
     r.add<scSave>();
     r.add<scScene1>();
     r.add<MyketReview>();
+    r.add<scSound>();
     return r;
 }
 

@@ -1,0 +1,85 @@
+#include "menu/scSound.h"
+
+#include "engine/runtime.h"
+
+#include <algorithm>
+#include <string>
+
+namespace village {
+
+namespace {
+
+int volumeAt(const PrefStore& store, std::string_view key) {
+    return store.has(key) ? std::clamp(store.getInt(key), 0, 100) : 100;
+}
+
+} // namespace
+
+SoundLevels readSoundLevels(const PrefStore& store) {
+    SoundLevels l;
+    l.music = volumeAt(store, kMusicVolumeKey);
+    l.voice = volumeAt(store, kVoiceVolumeKey);
+    l.effects = volumeAt(store, kEffectsVolumeKey);
+    l.subtitles = store.getInt(kSubtitlesKey) != 2;
+    return l;
+}
+
+void scSound::describe(Describe& d) {
+    d.label("txtMusicVolume", txtMusicVolume);
+    d.label("txtVoiceVolume", txtVoiceVolume);
+    d.label("txtEffectsVolume", txtEffectsVolume);
+    d.label("txtSubtitles", txtSubtitles);
+    d.op<&scSound::buttMusicLouder>("buttMusicLouder");
+    d.op<&scSound::buttMusicSofter>("buttMusicSofter");
+    d.op<&scSound::buttVoiceLouder>("buttVoiceLouder");
+    d.op<&scSound::buttVoiceSofter>("buttVoiceSofter");
+    d.op<&scSound::buttEffectsLouder>("buttEffectsLouder");
+    d.op<&scSound::buttEffectsSofter>("buttEffectsSofter");
+    d.op<&scSound::buttSubtitles>("buttSubtitles");
+}
+
+void scSound::onStart() {
+    show();
+}
+
+void scSound::change(std::string_view key, int by) {
+    Prefs& p = rt().prefs();
+    const int now = p.has(key) ? std::clamp(p.getInt(key), 0, 100) : 100;
+    p.setInt(key, std::clamp(now + by, 0, 100));
+    show();
+}
+
+void scSound::buttMusicLouder() {
+    change(kMusicVolumeKey, kStep);
+}
+void scSound::buttMusicSofter() {
+    change(kMusicVolumeKey, -kStep);
+}
+void scSound::buttVoiceLouder() {
+    change(kVoiceVolumeKey, kStep);
+}
+void scSound::buttVoiceSofter() {
+    change(kVoiceVolumeKey, -kStep);
+}
+void scSound::buttEffectsLouder() {
+    change(kEffectsVolumeKey, kStep);
+}
+void scSound::buttEffectsSofter() {
+    change(kEffectsVolumeKey, -kStep);
+}
+
+void scSound::buttSubtitles() {
+    Prefs& p = rt().prefs();
+    p.setInt(kSubtitlesKey, p.getInt(kSubtitlesKey) == 2 ? 1 : 2);
+    show();
+}
+
+void scSound::show() {
+    const SoundLevels l = readSoundLevels(rt().prefs().store());
+    txtMusicVolume->setText("Music " + std::to_string(l.music) + "%");
+    txtVoiceVolume->setText("Voices " + std::to_string(l.voice) + "%");
+    txtEffectsVolume->setText("Effects " + std::to_string(l.effects) + "%");
+    txtSubtitles->setText(l.subtitles ? "Subtitles on" : "Subtitles off");
+}
+
+} // namespace village
