@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 namespace village {
 
 namespace {
 
+// Absent, or not a number: as if never chosen.
 int volumeAt(const PrefStore& store, std::string_view key) {
-    return store.has(key) ? std::clamp(store.getInt(key), 0, 100) : 100;
+    const PrefValue* v = store.find(key);
+    if (!v || !std::holds_alternative<std::int32_t>(*v)) return 100;
+    return std::clamp(std::get<std::int32_t>(*v), 0, 100);
 }
 
 } // namespace
@@ -44,8 +48,7 @@ void scSound::onStart() {
 
 void scSound::change(std::string_view key, int by) {
     Prefs& p = rt().prefs();
-    const int now = p.has(key) ? std::clamp(p.getInt(key), 0, 100) : 100;
-    p.setInt(key, std::clamp(now + by, 0, 100));
+    p.setInt(key, std::clamp(volumeAt(p.store(), key) + by, 0, 100));
     show();
 }
 

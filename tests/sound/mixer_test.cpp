@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace village {
 namespace {
@@ -98,7 +99,8 @@ TEST_F(MixerTest, FirstMeetingAsksForEachLineAtItsTimeAndEndsItAtTheScenesLength
 
 TEST_F(MixerTest, SoundLongerThanTheClipIsCutWhenTheClipEnds) {
     // A door whose file holds eleven seconds of Pir: the clip is a second and a half long.
-    const fs::path media = fs::temp_directory_path() / "village-mixer-long";
+    const fs::path media =
+        fs::temp_directory_path() / ("village-mixer-long-" + std::to_string(getpid()));
     fs::create_directories(media);
     fs::copy_file(fs::path(VILLAGE_MEDIA) / "auP1.wav", media / "auDor.wav",
                   fs::copy_options::overwrite_existing);
@@ -156,7 +158,8 @@ TEST_F(MixerTest, VolumeIsPerKindAndAppliesToWhatPlays) {
 }
 
 TEST_F(MixerTest, MissingSoundPlaysSilentlyForItsLengthAndIsNamedOnce) {
-    const fs::path media = fs::temp_directory_path() / "village-mixer-empty";
+    const fs::path media =
+        fs::temp_directory_path() / ("village-mixer-empty-" + std::to_string(getpid()));
     fs::create_directories(media);
     launch(media);
     Clip& line = clip("auT2");
