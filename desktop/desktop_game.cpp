@@ -3,8 +3,8 @@
 #include "app/game_host.h"
 #include "app/scenario.h"
 #include "app/scenario_player.h"
+#include "app/system_platform.h"
 #include "desktop/hands.h"
-#include "desktop/platform.h"
 #include "desktop/recorder.h"
 #include "desktop/sound_stage.h"
 #include "desktop/ui_view.h"
@@ -49,6 +49,7 @@ public:
     }
 
     Hands& hands() { return hands_; }
+    void setPlatform(const SystemPlatform* p) { quitter_ = p; } // its quit ends free play
     const std::vector<std::string>& problems() const { return problems_; }
     long drawn() const { return drawn_; }
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
@@ -118,7 +119,7 @@ public:
         const Wall::time_point start = Wall::now();
         while (device_.run()) {
             processEvents();
-            if (!host_.running()) break;
+            if (!host_.running() || (quitter_ && quitter_->quitRequested())) break;
             const auto due =
                 std::chrono::duration_cast<std::chrono::microseconds>(Wall::now() - start);
             // At most a few frames to catch up after a stall, so the game never races ahead.
@@ -243,6 +244,7 @@ private:
     bool drawnThisFrame_ = false, pendingShot_ = false, shotFailed_ = false;
     bool captureWanted_ = true, captured_ = false, started_ = false;
     video::IImage* readBack_ = nullptr;
+    const SystemPlatform* quitter_ = nullptr;
     double simulated_ = 0;
     Wall::time_point start_{};
 };
@@ -326,7 +328,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     GameStore store = o.store    ? GameStore::file(*o.store, &err)
                       : scenario ? GameStore::temporary(&err)
                                  : GameStore::file(defaultStorePath(), &err);
-    DesktopPlatform platform;
+    SystemPlatform platform;
     SoundStage sound(o.assets, o.media, o.soundLog, err);
     GameConfig config;
     config.assets = o.assets;
@@ -338,6 +340,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     GameHost host(store.store(), trace, config);
     Desktop desktop(o, *device, host, scenario.has_value());
     forward.to = &desktop;
+    desktop.setPlatform(&platform);
     host.setFrameListener(&desktop);
     desktop.setSound(&sound);
 

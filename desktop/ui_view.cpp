@@ -51,7 +51,7 @@ video::SColor rgb(std::uint32_t c, u32 alpha = 255) {
 } // namespace
 
 UiView::UiView(IrrlichtDevice& device, Scene& scene)
-    : device_(device), gui_(*device.getGUIEnvironment()), scene_(scene) {
+    : gui_(*device.getGUIEnvironment()), scene_(scene) {
     const core::dimension2du size = device.getVideoDriver()->getScreenSize();
     sx_ = static_cast<float>(size.Width) / kCanvasW;
     sy_ = static_cast<float>(size.Height) / kCanvasH;
@@ -101,9 +101,11 @@ core::recti UiView::rectFor(Object& o, Element* parent) {
         if (parent && parent->object->widget() && parent->object->widget()->w > 0)
             x -= parent->object->widget()->x, y -= parent->object->widget()->y;
     } else if (parent) {
-        // The next slot of the panel: rows of four.
+        // The next slot of the panel: rows as wide as the panel holds.
+        const Widget* pw = parent->object->widget();
+        const int cols = std::max(1, ((pw && pw->w > 0 ? pw->w : 960) - 20) / 235);
         const int i = parent->slots++;
-        x = 20 + (i % 4) * 235, y = 20 + (i / 4) * 62, w = 220, h = 50;
+        x = 20 + (i % cols) * 235, y = 20 + (i / cols) * 62, w = 220, h = 50;
     } else if (o.button() || o.label() || o.input()) {
         const int i = topSlots_++; // a column down the right edge
         x = 1040, y = 20 + (i % 10) * 62, w = 220, h = 50;

@@ -42,7 +42,6 @@ private:
     irr::core::recti rectFor(Object& o, Element* parent);
     void build(Object& o);
 
-    irr::IrrlichtDevice& device_;
     irr::gui::IGUIEnvironment& gui_;
     Scene& scene_;
     std::vector<Element> elements_;

@@ -39,8 +39,8 @@ std::vector<std::string> Runtime::loadScene(int index) {
     if (audio_ && scene_) audio_->sceneEnding();
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
-    carry_ = std::move(pendingCarry_);
     ++sceneLoads_;
+    carry_ = std::move(pendingCarry_);
     for (auto& s : scene_->scripts()) s->onAwake();
     for (Object& o : scene_->objects())
         if (o.clip() && o.clip()->autoplay() && o.activeInHierarchy()) o.clip()->play();

@@ -198,8 +198,9 @@ TEST_F(Played, TheDemoLooksAndRunsAsTheRunnerPlaysIt) {
     const std::string demo = std::string(VILLAGE_ASSETS) + "/scenarios/demo.scn";
     std::string out;
     const int status = play("--scenario " + demo + " --trace " + (dir / "play.trace").string() +
-                                " --screenshot 0.2=" + (dir / "start.png").string() +
-                                " --screenshot 2.6=" + (dir / "walked.png").string(),
+                                " --screenshot 0.02=" + (dir / "menu.png").string() +
+                                " --screenshot 1.06=" + (dir / "start.png").string() +
+                                " --screenshot 3.5=" + (dir / "walked.png").string(),
                             out);
     if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
         GTEST_SKIP() << "no display could be made";
@@ -212,17 +213,18 @@ TEST_F(Played, TheDemoLooksAndRunsAsTheRunnerPlaysIt) {
         0);
     EXPECT_EQ(slurp(dir / "play.trace"), slurp(dir / "run.trace"));
 
-    Picture start(dir / "start.png"), walked(dir / "walked.png");
-    ASSERT_TRUE(start.loaded() && walked.loaded());
-    // The race button is the first slot of the main menu's panel: an amber button face on the
+    Picture menu(dir / "menu.png"), start(dir / "start.png"), walked(dir / "walked.png");
+    ASSERT_TRUE(menu.loaded() && start.loaded() && walked.loaded());
+    // The story button is the first slot of the main menu's panel: an amber button face on the
     // panel's blue-grey.
-    const auto button = start.at(440, 207), panel = start.at(640, 450);
+    const auto button = menu.at(440, 207), panel = menu.at(640, 540);
     EXPECT_GT(button.getRed(), button.getBlue() + 60);
     EXPECT_GT(panel.getBlue(), panel.getRed());
-    // Above the panel the sky; below, the village moved past as the player walked.
-    const auto sky = start.at(640, 40);
+    // Above the panels the sky; beside the loading card, the village moves past as the player
+    // walks.
+    const auto sky = menu.at(640, 40);
     EXPECT_GT(sky.getBlue(), sky.getRed());
-    EXPECT_GT(start.difference(walked, 0, 150, 380, 600), 8.0);
+    EXPECT_GT(start.difference(walked, 0, 100, 156, 620), 8.0);
 }
 
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {
