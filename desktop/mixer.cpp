@@ -58,6 +58,8 @@ Mixer::~Mixer() {
         if (s.chunk) Mix_FreeChunk(s.chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Only SDL_Quit lets go of what SDL's start took beside the subsystem (its D-Bus link).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 const Mixer::Sound& Mixer::sound(const Clip& clip) {

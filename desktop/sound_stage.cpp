@@ -34,6 +34,12 @@ SoundStage::SoundStage(const fs::path& assets, const std::optional<fs::path>& me
     c.media = media ? *media : findMedia(assets);
     c.book = &book_;
     c.warnings = &err;
+    if (!fs::exists(c.media / "media.txt")) {
+        // No sounds made at all: one line says so, not one for every clip.
+        err << "warning: no sounds in " << c.media.string()
+            << " (the build makes them); the game plays silently\n";
+        c.warnings = nullptr;
+    }
     if (log) {
         log_.open(*log, std::ios::binary | std::ios::trunc);
         if (log_)
