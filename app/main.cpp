@@ -1,4 +1,4 @@
-// The village command: run scenarios, inspect the preference store.
+// The village command: play the game, run scenarios, inspect the preference store.
 
 #include "app/play_command.h"
 #include "app/prefs_command.h"
@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace {
-const char* kHelp = R"(usage: village COMMAND [arguments]
+const char* kHelp = R"(usage: village [COMMAND [arguments]]   (no command: play the game)
 
 commands:
   run [options] FILE.scn ...   play scenario files against the game scene (village run --help)
@@ -22,9 +22,11 @@ commands:
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        (args.empty() ? std::cerr : std::cout) << kHelp;
-        return args.empty() ? 2 : 0;
+    // Started from the applications menu or a terminal with nothing more: the game itself.
+    if (args.empty()) return village::playCommand(args, std::cout, std::cerr);
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::cout << kHelp;
+        return 0;
     }
     if (args[0] == "--version") {
         std::cout << "village " << VILLAGE_VERSION << "\n";
