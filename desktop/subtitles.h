@@ -14,7 +14,7 @@ namespace village {
 
 class Subtitles final : public AudioOut {
 public:
-    explicit Subtitles(const SoundBook& book) : book_(book) {}
+    explicit Subtitles(const SoundBook& book) : book_(book) { lines_.reserve(16); }
 
     void clipStarted(const Clip& clip) override;
     void clipStopped(const Clip& clip) override;

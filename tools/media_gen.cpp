@@ -108,7 +108,7 @@ std::vector<std::string> fitCommand(const fs::path& in, const fs::path& out, dou
 }
 
 Job voiceJob(const SoundBook& book, const SpokenLine& line, bool second, const SceneClip& clip,
-             const fs::path& work, const fs::path& out) {
+             const fs::path& work) {
     const Speaker& who = *book.speaker(line.speaker);
     const SpeechVoice& v = second ? who.second : who.first;
     const std::string& text = second && !line.secondText.empty() ? line.secondText : line.text;
@@ -120,7 +120,6 @@ Job voiceJob(const SoundBook& book, const SpokenLine& line, bool second, const S
     j.commands.push_back({"espeak-ng", "-v", v.voice, "-s", std::to_string(v.wpm), "-p",
                           std::to_string(v.pitch), "-f", words.string(), "-w", spoken.string()});
     j.commands.push_back(fitCommand(spoken, work / (clip.name + ".wav"), clip.length, true));
-    (void)out;
     return j;
 }
 
@@ -312,7 +311,7 @@ int main(int argc, char** argv) {
     std::vector<Job> all;
     for (const auto& [name, c] : clips) {
         if (const SpokenLine* l = book.lineOf(name)) {
-            all.push_back(voiceJob(book, *l, name == l->secondClip, c, work, out));
+            all.push_back(voiceJob(book, *l, name == l->secondClip, c, work));
         } else if (const SoundRecipe* r = book.recipeOf(name)) {
             if (r->kind == SoundKind::music)
                 all.push_back(musicJob(*r, c, work));
