@@ -1,5 +1,8 @@
 #include "app/game_scripts.h"
 
+#include "ambient/scOther.h"
+#include "ambient/scRo.h"
+#include "ambient/scZumi.h"
 #include "menu/scMenu.h"
 #include "menu/scScene1.h"
 #include "player/action_volumes.h"
@@ -30,6 +33,9 @@ ScriptRegistry gameScripts() {
     r.add<scMenu>();
     r.add<scSave>();
     r.add<scScene1>();
+    r.add<scOther>();
+    r.add<scRo>();
+    r.add<scZumi>();
     return r;
 }
 

@@ -32,6 +32,10 @@ const char* fieldKindName(FieldKind k) {
         return "a first-person controller";
     case FieldKind::Script:
         return "a script";
+    case FieldKind::Agent:
+        return "a path-finding agent";
+    case FieldKind::Points:
+        return "a list of points";
     }
     return "?";
 }

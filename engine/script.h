@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace village {
 
@@ -34,6 +35,7 @@ class Animator;
 class Label;
 class TextInput;
 class FirstPersonController;
+class PathAgent;
 class Runtime;
 class Scene;
 class Script;
@@ -59,6 +61,14 @@ enum class FieldKind : std::uint8_t {
     Input,      // a scene object's text input
     Controller, // a first-person controller
     Script,     // another script, by its class
+    Agent,      // a scene object's path-finding agent
+    Points,     // a list of scene objects, named in the wire table
+};
+
+// What the loader checks of a list of points.
+struct PointsRule {
+    int atLeast = 0;        // fewer is an error of the scene file
+    bool onNavMesh = false; // each must stand on the navigation mesh
 };
 
 const char* fieldKindName(FieldKind k);
@@ -72,7 +82,8 @@ struct FieldRef {
     std::string_view scriptClass;
     void (*setScript)(void* slot, Script* s) = nullptr;
     Script* (*getScript)(void* slot) = nullptr;
-    bool own = false; // taken from the script's own object, never from the wiring
+    bool own = false;    // taken from the script's own object, never from the wiring
+    PointsRule points{}; // point lists only
 };
 
 struct OperationRef {
@@ -124,6 +135,15 @@ public:
     }
     void controller(const char* n, FirstPersonController*& v, Access a = Access::Public) {
         put(n, FieldKind::Controller, a, &v);
+    }
+    void agent(const char* n, PathAgent*& v, Access a = Access::Public) {
+        put(n, FieldKind::Agent, a, &v);
+    }
+    // Wired from a list of object names: wire = { wayPoints = ["p1", "p2"] }.
+    void points(const char* n, std::vector<Object*>& v, PointsRule rule = {}) {
+        FieldRef f{n, FieldKind::Points, Access::Public, &v, {}};
+        f.points = rule;
+        field(f);
     }
     // The animator of the object the script sits on; the scene must give that object one.
     void ownAnimator(const char* n, Animator*& v) {

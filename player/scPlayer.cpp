@@ -159,6 +159,7 @@ void scPlayer::describe(Describe& d) {
         d.value(name, *slot, Access::Private);
     d.value("strandom", strandom, Access::Private);
     d.value("peopleCanTalk", peopleCanTalk, Access::Private);
+    describeZumi(d);
 
     d.op<&scPlayer::startWait>("startWait");
     d.op<&scPlayer::stopWait>("stopWait");
@@ -189,7 +190,6 @@ void scPlayer::describe(Describe& d) {
     d.op<&scPlayer::StopSayad>("StopSayad");
     d.op<&scPlayer::demoPirDance>("demoPirDance");
     d.op<&scPlayer::endDemo>("endDemo");
-    d.op<&scPlayer::stopAllLK>("stopAllLK");
 }
 
 void scPlayer::say(Clip* first, Clip* second) {
@@ -361,7 +361,7 @@ void scPlayer::camSayadActive() {
     closeUps(camSayad);
 }
 
-// ---- Waiting for the cinematics and Zumi's machine
+// ---- Waiting for the cinematics
 
 void scPlayer::traceStub(std::string_view op) {
     rt().trace().call(kClass, op);
@@ -375,10 +375,6 @@ Sequence scPlayer::demoPirDance() {
 Sequence scPlayer::endDemo() {
     traceStub("endDemo");
     co_return;
-}
-
-void scPlayer::stopAllLK() {
-    traceStub("stopAllLK");
 }
 
 } // namespace village

@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/script.h"
 
+#include <array>
 #include <vector>
 
 namespace village {
@@ -173,6 +174,16 @@ public:
     std::int32_t strandom = 0;
     // Side lines may start (private): cleared for 20 seconds after any side line starts
     bool peopleCanTalk = true;
+    // Zumi's conversation and his clip machine (ambient/zumi.cpp)
+    Object* camZumi = nullptr;
+    VoiceLine auT30, auT31, auL1; // the player's two lines and Zumi's
+    bool zumiTalking = false;
+    bool zumiCanTalk = true;     // private
+    std::array<Clip*, 26> lk{};  // lk1 ... lk26, the machine's clips, first voice set
+    std::array<Clip*, 25> alk{}; // alk1 ... alk25, second voice set; it has no 26th
+    Clip* lkmk = nullptr;        // the machine's own sound, at every use
+    Clip* auError = nullptr;     // the machine used during its cool-down
+    bool lkplay = true;          // private
 
     void onStart() override;
     void onUpdate() override;
@@ -236,8 +247,14 @@ public:
     // Started by the dance trigger and the end gate; the cinematics fill them in.
     Sequence demoPirDance();
     Sequence endDemo();
-    // Leaving the clip machine's area; Zumi's machine fills it in.
+    // Zumi: the conversation and its cool-down, the clip machine and its cool-down, and the
+    // silence when the player leaves the machine's area (ambient/zumi.cpp).
+    Sequence zumi();
+    Sequence zumyiTimer();
+    void zumiMachin();
+    Sequence lkmtimer();
     void stopAllLK();
+    void describeZumi(Describe& d);
 
 private:
     // A player line: the talk animation, the talk camera, the line.

@@ -152,6 +152,8 @@ void scPlayer::talk() {
     // 31, 32
     if (front() == 28 && !bag.carHasBattery) openBag();
     if (_scTrigMap->trigNumber == 30) start(viewMap());
+    // 33: Zumi, at most once per cool-down
+    if (front() == 31 && zumiCanTalk) start(zumi());
     // 34 to 39: the doors; door S opens once a story has been finished
     if (front() == 32 && dorOnce1 == 0) {
         animDorM->fire("isDorM");
@@ -198,6 +200,8 @@ void scPlayer::talk() {
         camSec->show();
         start(camSecTimer());
     }
+    // 43: Zumi's clip machine
+    if (front() == 41) zumiMachin();
 }
 
 void scPlayer::secretCheck() {
