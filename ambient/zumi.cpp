@@ -41,21 +41,17 @@ void scPlayer::describeZumi(Describe& d) {
 Sequence scPlayer::zumi() {
     zumiTalking = true;
     startWait();
-    animStartTalk();
-    camTalkActive();
-    say(auT30.first, auT30.second);
+    playerLine(auT30);
     start(zumyiTimer());
     co_await seconds(3);
 
     animStopTalk();
     camZumi->show();
-    say(auL1.first, auL1.second);
+    say(auL1);
     co_await seconds(15);
 
     camZumi->hide();
-    animStartTalk();
-    camTalkActive();
-    say(auT31.first, auT31.second);
+    playerLine(auT31);
     co_await seconds(3);
 
     animStopTalk();
