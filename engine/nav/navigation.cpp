@@ -91,6 +91,22 @@ struct NavMeshCore {
     dtNavMeshQuery* query = nullptr;
     dtQueryFilter filter;
     int polygons = 0;
+
+    // Detour's nearest polygon is any whose bounds meet the box, and its nearest point may lie
+    // outside the box: only a point inside it counts.
+    bool nearest(Vec3 p, Vec3 half, dtPolyRef& ref, Vec3& point) const {
+        float centre[3], ext[3], out[3];
+        toFloats(p, centre);
+        toFloats(half, ext);
+        ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(centre, ext, &filter, &ref, out)) || ref == 0)
+            return false; // success with ref 0 finds nothing
+        point = fromFloats(out);
+        const Vec3 d = point - p;
+        return std::abs(d.x) <= half.x + 1e-4 && std::abs(d.y) <= half.y + 1e-4 &&
+               std::abs(d.z) <= half.z + 1e-4;
+    }
+
     ~NavMeshCore() {
         dtFreeNavMeshQuery(query);
         dtFreeNavMesh(mesh);
@@ -227,13 +243,10 @@ int NavMesh::polygonCount() const {
 }
 
 std::optional<Vec3> NavMesh::nearest(Vec3 p, Vec3 half) const {
-    float centre[3], ext[3], out[3];
-    toFloats(p, centre);
-    toFloats(half, ext);
     dtPolyRef ref = 0;
-    const dtStatus st = core_->query->findNearestPoly(centre, ext, &core_->filter, &ref, out);
-    if (dtStatusFailed(st) || ref == 0) return std::nullopt; // success with ref 0 finds nothing
-    return fromFloats(out);
+    Vec3 out;
+    if (!core_->nearest(p, half, ref, out)) return std::nullopt;
+    return out;
 }
 
 // ---- NavCrowd
@@ -274,13 +287,13 @@ void NavCrowd::setDestination(NavAgentId a, Vec3 target) {
     ag.hasTarget = true;
     ag.target = target;
     ag.standing = false;
-    const detail::NavMeshCore& m = *mesh_.core_;
-    float centre[3], out[3];
-    toFloats(target, centre);
     const float* ext = core_->crowd->getQueryHalfExtents();
     dtPolyRef ref = 0;
-    if (dtStatusFailed(m.query->findNearestPoly(centre, ext, &m.filter, &ref, out)) || ref == 0 ||
-        !core_->crowd->requestMoveTarget(a, ref, out)) {
+    Vec3 onMesh;
+    float out[3];
+    const bool found = mesh_.core_->nearest(target, fromFloats(ext), ref, onMesh);
+    toFloats(onMesh, out);
+    if (!found || !core_->crowd->requestMoveTarget(a, ref, out)) {
         ag.standing = true;
         core_->crowd->resetMoveTarget(a);
     }
