@@ -425,10 +425,10 @@ private:
             hi.x = std::max(hi.x, p.x + r), hi.z = std::max(hi.z, p.z + r);
         };
         for (auto& [o, t] : built) {
+            widen(o->position(), 3); // the ground reaches past everything the scene places
             if (const NavAgent* a = o->agent()) {
                 settings.agentRadius = std::max(settings.agentRadius, a->settings().nav.radius);
                 settings.agentHeight = std::max(settings.agentHeight, a->settings().nav.height);
-                widen(o->position(), 1);
                 continue;
             }
             const Volume* v = o->volume();
@@ -438,7 +438,7 @@ private:
             if (v->shape == ShapeKind::Capsule || v->shape == ShapeKind::Cylinder)
                 half = {half.x, half.y, half.x};
             g.solids.push_back({o->position(), half, o->yaw()});
-            widen(o->position(), std::max(half.x, half.z) + 2);
+            widen(o->position(), std::max(half.x, half.z) + 3);
         }
         g.groundMin = lo;
         g.groundMax = hi;

@@ -181,6 +181,22 @@ NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
     require(chf.p && rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid,
                                                *chf),
             "the compact heightfield");
+    // Recast sees surfaces only: the floor under a solid would be a walkable room inside it.
+    for (const NavBox& b : g.solids) {
+        const double c = std::cos(b.yaw), sn = std::sin(b.yaw);
+        float foot[12];
+        int k = 0;
+        for (auto [sx, sz] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+            const double x = sx * b.halfExtents.x, z = sz * b.halfExtents.z;
+            foot[k++] = static_cast<float>(b.centre.x + x * c + z * sn);
+            foot[k++] = static_cast<float>(b.centre.y);
+            foot[k++] = static_cast<float>(b.centre.z - x * sn + z * c);
+        }
+        rcMarkConvexPolyArea(&ctx, foot, 4,
+                             static_cast<float>(b.centre.y - b.halfExtents.y - s.cellHeight),
+                             static_cast<float>(b.centre.y + b.halfExtents.y - s.cellHeight / 2),
+                             RC_NULL_AREA, *chf);
+    }
     require(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf), "eroding by the agent's radius");
     require(rcBuildDistanceField(&ctx, *chf), "the distance field");
     require(rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea), "the regions");
@@ -246,7 +262,7 @@ std::optional<Vec3> NavMesh::nearest(Vec3 p, Vec3 half) const {
     dtPolyRef ref = 0;
     Vec3 out;
     if (!core_->nearest(p, half, ref, out)) return std::nullopt;
-    return out;
+    return out - Vec3{0, settings_.cellHeight, 0};
 }
 
 // ---- NavCrowd
@@ -323,7 +339,7 @@ double NavCrowd::remainingDistance(NavAgentId a) const {
 }
 
 Vec3 NavCrowd::position(NavAgentId a) const {
-    return fromFloats(core_->crowd->getAgent(a)->npos);
+    return fromFloats(core_->crowd->getAgent(a)->npos) - Vec3{0, mesh_.settings().cellHeight, 0};
 }
 
 Vec3 NavCrowd::velocity(NavAgentId a) const {

@@ -4,7 +4,9 @@
 // integer handles, everything else is plain values. Recast and Detour stay inside the .cpp.
 //
 // Axes and units as the physics: y is up, metres, seconds, radians about +y (yaw 0 faces +z).
-// An agent's position is its feet, on the mesh.
+// An agent's position is its feet, on the mesh. Recast's surface lies up to one voxel above the
+// geometry; points are given back one voxel lower, at the geometry's own height for level ground
+// at a whole number of voxels (the village's floor and tops).
 //
 // Remaining distance: the length of the straight path left from the agent to its destination,
 // along the mesh. It is not a number while no complete path to the destination is known: right
