@@ -3,18 +3,48 @@
 #include "app/game_scripts.h"
 #include "engine/store/sqlite_store.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace village {
 
 namespace fs = std::filesystem;
 
+namespace {
+bool holdsScenes(const fs::path& dir) {
+    std::error_code ec;
+    return !dir.empty() && fs::is_regular_file(dir / "scene0.toml", ec);
+}
+} // namespace
+
+fs::path findAssets(const fs::path& executable, std::string_view xdgDataDirs,
+                    const fs::path& buildTree) {
+    // Installed: PREFIX/bin/village reads PREFIX/share/village, wherever the prefix moved.
+    if (!executable.empty()) {
+        const fs::path beside = executable.parent_path().parent_path() / "share" / "village";
+        if (holdsScenes(beside)) return beside;
+    }
+    // The XDG rule: an unset or empty list means /usr/local/share and /usr/share.
+    const std::string_view dirs = xdgDataDirs.empty() ? "/usr/local/share:/usr/share" : xdgDataDirs;
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        const fs::path dir(dirs.substr(at, end - at));
+        if (dir.is_absolute() && holdsScenes(dir / "village")) return dir / "village";
+        at = end + 1;
+    }
+    return buildTree;
+}
+
 fs::path defaultAssets() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const char* xdg = std::getenv("XDG_DATA_DIRS");
 #ifdef VILLAGE_ASSETS
-    return fs::path(VILLAGE_ASSETS);
+    const fs::path buildTree(VILLAGE_ASSETS);
 #else
-    return fs::path("assets");
+    const fs::path buildTree("assets");
 #endif
+    return findAssets(ec ? fs::path() : self, xdg ? xdg : "", buildTree);
 }
 
 namespace {

@@ -10,12 +10,19 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace village {
 
-// The game's own assets: the source tree's, where the build put them.
+// The game's own assets (scene files, scenarios, media): beside the running binary as installed
+// (PREFIX/share/village), else in a folder of XDG_DATA_DIRS, else the source tree it was built
+// from. `--assets` overrides it.
 std::filesystem::path defaultAssets();
+// The rule itself, for a given binary, XDG_DATA_DIRS and build tree.
+std::filesystem::path findAssets(const std::filesystem::path& executable,
+                                 std::string_view xdgDataDirs,
+                                 const std::filesystem::path& buildTree);
 
 struct GameConfig {
     std::filesystem::path assets = defaultAssets();

@@ -160,6 +160,10 @@ NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
     cfg.detailSampleMaxError = static_cast<float>(s.cellHeight);
     rcCalcBounds(soup.verts.data(), nv, cfg.bmin, cfg.bmax);
     cfg.bmax[1] += static_cast<float>(s.agentHeight); // room to stand on the highest top
+    // Voxels on a fixed grid, so that a change far away leaves the cells here where they were.
+    cfg.bmin[0] = std::floor(cfg.bmin[0] / cfg.cs) * cfg.cs;
+    cfg.bmin[2] = std::floor(cfg.bmin[2] / cfg.cs) * cfg.cs;
+    cfg.bmin[1] = std::floor(cfg.bmin[1] / cfg.ch) * cfg.ch;
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     rcContext ctx(false);
