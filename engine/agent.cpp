@@ -3,6 +3,7 @@
 #include "engine/object.h"
 #include "engine/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,37 @@ void NavAgent::follow() {
         const double lift = owner_.volume() ? owner_.volume()->size.y / 2 : 0;
         owner_.scene().physics().setTransform(body, feet + Vec3{0, lift, 0}, owner_.yaw());
     }
+}
+
+SceneNavigation sceneNavigation(const std::vector<Object*>& objects) {
+    SceneNavigation nav;
+    nav.settings.agentRadius = 0;
+    nav.settings.agentHeight = 0;
+    Vec3 lo{1e30, 0, 1e30}, hi{-1e30, 0, -1e30};
+    auto widen = [&](Vec3 p, double r) {
+        lo.x = std::min(lo.x, p.x - r), lo.z = std::min(lo.z, p.z - r);
+        hi.x = std::max(hi.x, p.x + r), hi.z = std::max(hi.z, p.z + r);
+    };
+    for (Object* o : objects) {
+        widen(o->position(), 3);
+        if (const NavAgent* a = o->agent()) {
+            nav.settings.agentRadius = std::max(nav.settings.agentRadius, a->settings().nav.radius);
+            nav.settings.agentHeight = std::max(nav.settings.agentHeight, a->settings().nav.height);
+            continue;
+        }
+        const Volume* v = o->volume();
+        if (!v || v->trigger || o->controller() || !o->activeInHierarchy()) continue;
+        Vec3 half = v->size * 0.5;
+        if (v->shape == ShapeKind::Sphere) half = {half.x, half.x, half.x};
+        if (v->shape == ShapeKind::Capsule || v->shape == ShapeKind::Cylinder)
+            half = {half.x, half.y, half.x};
+        nav.geometry.solids.push_back({o->position(), half, o->yaw()});
+        widen(o->position(), std::max(half.x, half.z) + 3);
+    }
+    if (nav.settings.agentRadius == 0) nav.settings = NavMeshSettings{};
+    nav.geometry.groundMin = lo;
+    nav.geometry.groundMax = hi;
+    return nav;
 }
 
 } // namespace village

@@ -8,6 +8,8 @@
 #include "engine/math.h"
 #include "engine/nav/navigation.h"
 
+#include <vector>
+
 namespace village {
 
 class Object;
@@ -52,5 +54,14 @@ private:
     NavCrowd* crowd_ = nullptr;
     NavAgentId id_ = -1;
 };
+
+// What the scene's navigation mesh is built from: the static colliders shown when it loads (the
+// player's body and the agents' own bodies aside, as their bounding boxes), a ground reaching
+// 3 m past everything the scene places, and the largest agent's size.
+struct SceneNavigation {
+    NavGeometry geometry;
+    NavMeshSettings settings;
+};
+SceneNavigation sceneNavigation(const std::vector<Object*>& objects);
 
 } // namespace village

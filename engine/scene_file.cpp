@@ -412,40 +412,15 @@ private:
         agentSources_.emplace_back(&o, &c);
     }
 
-    // The mesh is built from the static colliders shown at load and the ground under them.
     void buildNavigation(const std::vector<std::pair<Object*, const toml::table*>>& built) {
         if (agentSources_.empty()) return;
-        NavGeometry g;
-        NavMeshSettings settings;
-        settings.agentRadius = 0;
-        settings.agentHeight = 0;
-        Vec3 lo{1e30, 0, 1e30}, hi{-1e30, 0, -1e30};
-        auto widen = [&](Vec3 p, double r) {
-            lo.x = std::min(lo.x, p.x - r), lo.z = std::min(lo.z, p.z - r);
-            hi.x = std::max(hi.x, p.x + r), hi.z = std::max(hi.z, p.z + r);
-        };
-        for (auto& [o, t] : built) {
-            widen(o->position(), 3); // the ground reaches past everything the scene places
-            if (const NavAgent* a = o->agent()) {
-                settings.agentRadius = std::max(settings.agentRadius, a->settings().nav.radius);
-                settings.agentHeight = std::max(settings.agentHeight, a->settings().nav.height);
-                continue;
-            }
-            const Volume* v = o->volume();
-            if (!v || v->trigger || o->controller() || !o->activeInHierarchy()) continue;
-            Vec3 half = v->size * 0.5;
-            if (v->shape == ShapeKind::Sphere) half = {half.x, half.x, half.x};
-            if (v->shape == ShapeKind::Capsule || v->shape == ShapeKind::Cylinder)
-                half = {half.x, half.y, half.x};
-            g.solids.push_back({o->position(), half, o->yaw()});
-            widen(o->position(), std::max(half.x, half.z) + 3);
-        }
-        g.groundMin = lo;
-        g.groundMax = hi;
+        std::vector<Object*> objects;
+        for (auto& [o, t] : built) objects.push_back(o);
+        const SceneNavigation nav = sceneNavigation(objects);
         const toml::table& first = *agentSources_.front().second;
         std::unique_ptr<NavMesh> mesh;
         try {
-            mesh = std::make_unique<NavMesh>(g, settings);
+            mesh = std::make_unique<NavMesh>(nav.geometry, nav.settings);
         } catch (const std::exception& e) {
             problem(first.source(), e.what());
             return;

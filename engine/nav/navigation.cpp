@@ -150,9 +150,12 @@ NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
     cfg.walkableSlopeAngle = static_cast<float>(s.maxSlopeDegrees);
     cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
     cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
-    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
+    // Simplified edges may cut up to their error into the eroded border: erode by that too, so
+    // an agent never reaches into a wall.
+    cfg.maxSimplificationError = 0.75f;
+    cfg.walkableRadius =
+        static_cast<int>(std::ceil(s.agentRadius / s.cellSize + cfg.maxSimplificationError));
     cfg.maxEdgeLen = static_cast<int>(12 / s.cellSize);
-    cfg.maxSimplificationError = 1.3f;
     cfg.minRegionArea = 8 * 8;
     cfg.mergeRegionArea = 20 * 20;
     cfg.maxVertsPerPoly = 6;

@@ -39,7 +39,7 @@ struct NavGeometry {
 };
 
 struct NavMeshSettings {
-    double cellSize = 0.3;       // m, horizontal voxel size
+    double cellSize = 0.4;       // m, horizontal voxel size
     double cellHeight = 0.2;     // m, vertical voxel size
     double agentRadius = 0.4;    // m, the widest agent that walks it
     double agentHeight = 1.8;    // m, the tallest agent

@@ -9,13 +9,13 @@
 namespace village {
 namespace {
 
-// A 20 x 20 m floor with a 4 m block in the middle (2 m high, its top walkable), and a
+// A 20 x 20 m floor with a 6 m block in the middle (2 m high, its top walkable), and a
 // walled-in yard in one corner.
 NavGeometry yardWorld() {
     NavGeometry g;
     g.groundMin = {-10, 0, -10};
     g.groundMax = {10, 0, 10};
-    g.solids.push_back({{0, 1, 0}, {2, 1, 2}, 0});
+    g.solids.push_back({{0, 1, 0}, {3, 1, 3}, 0});
     // The yard: x and z 3.5..9.5, walls 0.3 thick and 2 m high.
     g.solids.push_back({{6.5, 1, 3.5}, {3.2, 1, 0.15}, 0});
     g.solids.push_back({{6.5, 1, 9.5}, {3.2, 1, 0.15}, 0});
@@ -50,16 +50,15 @@ TEST_P(NavMeshProbe, NearestFindsTheMeshOnlyWhereAnAgentCanStand) {
     EXPECT_EQ(mesh.nearest(GetParam().point, {0.1, 0.5, 0.1}).has_value(), GetParam().onMesh);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, NavMeshProbe,
-                         ::testing::Values(Probe{"openFloor", {-6, 0, -6}, true},
-                                           Probe{"insideTheBlock", {0, 0, 0}, false},
-                                           // The agent's radius keeps it 0.4 m off every wall.
-                                           Probe{"hardAgainstTheBlock", {2.05, 0, 0}, false},
-                                           Probe{"clearOfTheBlock", {2.8, 0, 0}, true},
-                                           Probe{"onTheBlock", {0, 2, 0}, true},
-                                           Probe{"insideTheYard", {6.5, 0, 6.5}, true},
-                                           Probe{"outsideTheFloor", {15, 0, 0}, false}),
-                         [](const auto& info) { return std::string(info.param.where); });
+INSTANTIATE_TEST_SUITE_P(
+    Points, NavMeshProbe,
+    ::testing::Values(
+        Probe{"openFloor", {-6, 0, -6}, true}, Probe{"insideTheBlock", {0, 0, 0}, false},
+        // The agent keeps at least its radius, 0.4 m, off every wall.
+        Probe{"hardAgainstTheBlock", {3.1, 0, 0}, false},
+        Probe{"clearOfTheBlock", {4.2, 0, 0}, true}, Probe{"onTheBlock", {0, 2, 0}, true},
+        Probe{"insideTheYard", {6.5, 0, 6.5}, true}, Probe{"outsideTheFloor", {15, 0, 0}, false}),
+    [](const auto& info) { return std::string(info.param.where); });
 
 TEST(NavMesh, WrongWindingWouldGiveNothing_SoTopsOfSolidsAreWalkable) {
     // A wide low platform: its top is walkable, so the mesh holds a point on it.
@@ -101,7 +100,7 @@ TEST_F(Crowd, AgentWalksAroundTheBlockToItsDestination) {
     const double first = crowd.remainingDistance(a);
     // Round the block, so longer than the straight 12 m.
     EXPECT_GT(first, 12.2);
-    EXPECT_LT(first, 15);
+    EXPECT_LT(first, 17);
     run(3);
     EXPECT_LT(crowd.remainingDistance(a), first - 4);
     run(10);
