@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "table (route = [\"a\", \"b\"])"},
         BadRoute{"walkerInsideTheHut", scene(R"(["east", "north"])", "[0, 0, 0]"),
                  "s.toml:24: object \"walker\"'s agent stands off the navigation mesh"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Agents, BadAgentSettingsAreReported) {
     std::string text = scene(R"(["east", "north"])");

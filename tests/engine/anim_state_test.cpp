@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({ triggers = ["go"], states = [{ name = "s", trigger = "go", length = 1, events = [{ time = 0.5, call = "take", loud = true }] }] })",
             "s.toml:3: unknown key \"loud\" in object \"zumi\"'s animator's state \"s\"'s "
             "event"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace village::test

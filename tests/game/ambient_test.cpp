@@ -37,7 +37,9 @@ TEST_P(MachineDraw, PlaysTheMachineSoundAndAtMostTheOneClipOfTheDraw) {
     EXPECT_EQ(p.lkmk->starts(), 1);
     // The machine's sound comes first.
     const std::string t = takeTrace();
-    if (!want.empty()) EXPECT_LT(t.find("play lkmk"), t.find("play " + want + "\n")) << t;
+    if (!want.empty()) {
+        EXPECT_LT(t.find("play lkmk"), t.find("play " + want + "\n")) << t;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, MachineDraw,
@@ -49,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(BothSets, MachineDraw,
                                            Draw{2, 26, "alk25"},
                                            // Any language but the first takes the second set.
                                            Draw{0, 4, "alk4"}, Draw{3, 26, "alk25"}),
-                         [](const auto& info) {
-                             return "language" + std::to_string(info.param.language) + "draw" +
-                                    std::to_string(info.param.n);
+                         [](const auto& p) {
+                             return "language" + std::to_string(p.param.language) + "draw" +
+                                    std::to_string(p.param.n);
                          });
 
 // ---- The stone loop across a conversation
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Conversations, StoneLoop,
                              StoneCase{"acrossTheTrigger", 30, {0.02, 56.02, 96.02}},
                              // Ends at 60 s: the looks at 40, 48 and 56 s find it running.
                              StoneCase{"threeLooks", 39, {0.02, 64.02, 104.02}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Pir turns about the vertical axis only
 
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Places, PirTurn,
                                            PlayerAt{"onTheLadderRoof", {70, 4, 12}},
                                            PlayerAt{"eastOfHim", {12, 0, 11}},
                                            PlayerAt{"behindHim", {8, 0, 16}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- The walker's index rule
 
@@ -181,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0.1, kNaN, 4.0, 0.4, kNaN, 0.3, 0.3, 0.0},
                   {1, 1, 1, 2, 2, 3, 0, 1},
                   {1, 1, 1, 2, 2, 3, 4, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The real agent on the village's mesh: the index goes 1, 2, 3, 0 round after round, is never
 // seen at the last waypoint after a frame, and each arrival is within the stopping distance.

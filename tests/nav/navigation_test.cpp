@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Probe{"hardAgainstTheBlock", {3.1, 0, 0}, false},
         Probe{"clearOfTheBlock", {4.2, 0, 0}, true}, Probe{"onTheBlock", {0, 2, 0}, true},
         Probe{"insideTheYard", {6.5, 0, 6.5}, true}, Probe{"outsideTheFloor", {15, 0, 0}, false}),
-    [](const auto& info) { return std::string(info.param.where); });
+    [](const auto& p) { return std::string(p.param.where); });
 
 TEST(NavMesh, WrongWindingWouldGiveNothing_SoTopsOfSolidsAreWalkable) {
     // A wide low platform: its top is walkable, so the mesh holds a point on it.
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, CrowdUnreachable,
                          ::testing::Values(Unreachable{"walledInYard", {6.5, 0, 6.5}},
                                            Unreachable{"insideTheBlock", {0, 0, 0}},
                                            Unreachable{"offTheFloor", {30, 0, 30}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Crowd, SameRunGivesTheSamePositionsBitForBit) {
     auto walk = [this](NavCrowd& c) {
