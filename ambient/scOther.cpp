@@ -31,7 +31,12 @@ Sequence scOther::babagoliMoveHandAnimDoo() {
     bAnim->fire("isFun");
     co_await seconds(14);
 
-    start(babagoliMoveHandAnimDoo());
+    startFresh(&scOther::babagoliMoveHandAnimDoo);
+}
+
+// A loop's next round is a new sequence, started as this one ends.
+void scOther::startFresh(Sequence (scOther::*loop)()) {
+    start((this->*loop)());
 }
 
 Sequence scOther::zumyStonMoved() {

@@ -27,6 +27,9 @@ public:
     Sequence babagoliMoveHandAnimDoo();
     Sequence zumyStonMoved(); // the stone loop: one runs at any time
     Sequence timer1();        // its retry while Zumi talks
+
+private:
+    void startFresh(Sequence (scOther::*loop)());
 };
 
 } // namespace village

@@ -60,8 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         Probe{"insideTheYard", {6.5, 0, 6.5}, true}, Probe{"outsideTheFloor", {15, 0, 0}, false}),
     [](const auto& p) { return std::string(p.param.where); });
 
-TEST(NavMesh, WrongWindingWouldGiveNothing_SoTopsOfSolidsAreWalkable) {
-    // A wide low platform: its top is walkable, so the mesh holds a point on it.
+TEST(NavMesh, TopsOfSolidsAreWalkable) {
+    // Faces wound the wrong way would give no mesh at all: a wide low platform's top holds a
+    // point of it.
     NavGeometry g;
     g.ground = false;
     g.solids.push_back({{0, 0.5, 0}, {3, 0.5, 3}, 0.3});
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, CrowdUnreachable,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Crowd, SameRunGivesTheSamePositionsBitForBit) {
-    auto walk = [this](NavCrowd& c) {
+    auto walk = [](NavCrowd& c) {
         auto id = c.add({-6, 0, 0}, {});
         c.setDestination(*id, {6, 0, 3});
         for (int i = 0; i < 300; ++i) c.update(0.02);
