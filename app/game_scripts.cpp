@@ -3,6 +3,7 @@
 #include "ambient/scOther.h"
 #include "ambient/scRo.h"
 #include "ambient/scZumi.h"
+#include "menu/MyketReview.h"
 #include "menu/scMenu.h"
 #include "menu/scScene1.h"
 #include "player/action_volumes.h"
@@ -33,6 +34,7 @@ ScriptRegistry gameScripts() {
     r.add<scMenu>();
     r.add<scSave>();
     r.add<scScene1>();
+    r.add<MyketReview>();
     r.add<scOther>();
     r.add<scRo>();
     r.add<scZumi>();

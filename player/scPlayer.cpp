@@ -171,6 +171,7 @@ void scPlayer::describe(Describe& d) {
         d.value(name, *slot, Access::Private);
     d.value("strandom", strandom, Access::Private);
     d.value("peopleCanTalk", peopleCanTalk, Access::Private);
+    describeCinematics(d);
     describeZumi(d);
 
     d.op<&scPlayer::startWait>("startWait");
@@ -371,22 +372,6 @@ void scPlayer::camHasanActive() {
 }
 void scPlayer::camSayadActive() {
     closeUps(camSayad);
-}
-
-// ---- Waiting for the cinematics
-
-void scPlayer::traceStub(std::string_view op) {
-    rt().trace().call(kClass, op);
-}
-
-Sequence scPlayer::demoPirDance() {
-    traceStub("demoPirDance");
-    co_return;
-}
-
-Sequence scPlayer::endDemo() {
-    traceStub("endDemo");
-    co_return;
 }
 
 } // namespace village
