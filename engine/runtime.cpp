@@ -90,6 +90,7 @@ void Runtime::frame() {
         if (s.started() && runs(s)) s.onUpdate();
     }
     sc.scheduler().resumeDue();
+    sc.advanceAnimators();
     if (audio_) audio_->frameEnded(now_);
 
     prefs_.commit();
@@ -102,6 +103,7 @@ void Runtime::fixedStep() {
     sc.syncBodies();
     FirstPersonController* c = sc.player();
     if (c) c->beforeStep(input_);
+    sc.stepAgents(toSeconds(config_.fixedStep));
     PhysicsWorld& world = sc.physics();
     world.step();
     if (c) c->afterStep();
