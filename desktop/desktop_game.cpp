@@ -103,6 +103,7 @@ public:
         ui_->sync();
         driver_.beginScene(true, true, video::SColor(255, 140, 180, 225));
         device_.getSceneManager()->drawAll();
+        world_->drawTags(*device_.getGUIEnvironment()->getSkin()->getFont());
         device_.getGUIEnvironment()->drawAll();
         drawnThisFrame_ = true;
         if (driver_.getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();

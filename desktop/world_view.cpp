@@ -1,5 +1,6 @@
 #include "desktop/world_view.h"
 
+#include "desktop/ui_view.h"
 #include "engine/controller.h"
 
 #include <algorithm>
@@ -149,12 +150,9 @@ void WorldView::build(Object& o) {
         addShape(n, LookShape::Cylinder, {s.X, s.Y * 0.72f, s.X}, {0, -s.Y * 0.14f, 0}, c);
         addShape(n, LookShape::Sphere, {s.Y * 0.24f, 0, 0}, {0, s.Y * 0.36f, 0},
                  video::SColor(255, 230, 190, 150));
-        if (!look->tag.empty()) {
-            std::wstring tag(look->tag.begin(), look->tag.end());
-            smgr_.addBillboardTextSceneNode(device_.getGUIEnvironment()->getBuiltInFont(),
-                                            tag.c_str(), n.root, {1.2f, 0.3f},
-                                            {0, s.Y * 0.5f + 0.3f, 0});
-        }
+        // The tag is drawn as 2D text over the picture (drawTags): a billboard's text comes
+        // out garbled in the software renderer.
+        if (!look->tag.empty()) n.tag = {wide(look->tag), {0, s.Y * 0.5f + 0.35f, 0}};
     } else if (look) {
         addShape(n, look->shape, v3(look->size), {}, rgb(look->color));
     } else {
@@ -277,6 +275,38 @@ void WorldView::placeCamera(Object& cam) {
     camera_->setPosition(eye);
     camera_->setTarget(target);
     camera_->updateAbsolutePosition();
+}
+
+} // namespace village
+
+namespace village {
+
+void WorldView::drawTags(gui::IGUIFont& font) {
+    video::IVideoDriver& driver = *device_.getVideoDriver();
+    scene::ISceneCollisionManager& hits = *smgr_.getSceneCollisionManager();
+    const core::vector3df eye = camera_->getAbsolutePosition();
+    core::vector3df ahead = camera_->getTarget() - eye;
+    ahead.normalize();
+    const core::dimension2du screen = driver.getScreenSize();
+    for (Node& n : nodes_) {
+        if (n.tag.text.empty() || !n.root->isVisible()) continue;
+        core::vector3df head = n.tag.at;
+        n.root->getAbsoluteTransformation().transformVect(head);
+        const core::vector3df to = head - eye;
+        const f32 far = to.getLength();
+        // Only the people in front of the eyes and near enough to read.
+        if (far > 30.0f || to.dotProduct(ahead) < 0.2f * far) continue;
+        const core::position2di at = hits.getScreenCoordinatesFrom3DPosition(head, camera_);
+        const core::dimension2du size = font.getDimension(n.tag.text.c_str());
+        const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
+        if (at.X < -w || at.Y < -h || at.X > static_cast<s32>(screen.Width) + w ||
+            at.Y > static_cast<s32>(screen.Height) + h)
+            continue;
+        const core::recti box(at.X - w / 2 - 4, at.Y - h / 2 - 2, at.X + w / 2 + 4,
+                              at.Y + h / 2 + 2);
+        driver.draw2DRectangle(video::SColor(140, 0, 0, 0), box);
+        font.draw(n.tag.text.c_str(), box, video::SColor(255, 255, 255, 255), true, true);
+    }
 }
 
 } // namespace village

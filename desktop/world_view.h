@@ -23,6 +23,8 @@ public:
 
     // After a frame: everything as the frame left it. `seconds` is the game time.
     void sync(double seconds, int quality);
+    // The people's name tags over the picture drawn, each above its head.
+    void drawTags(irr::gui::IGUIFont& font);
 
 private:
     struct Motion {
@@ -38,6 +40,10 @@ private:
         irr::core::vector3df offset;
         std::vector<Motion> motions; // per trigger of its animator
         int probes = -1;
+        struct {
+            std::wstring text;
+            irr::core::vector3df at; // above the head, in the object's frame
+        } tag;
     };
 
     void build(Object& o);

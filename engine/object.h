@@ -62,6 +62,7 @@ struct Widget {
     std::string caption;
     std::string line; // a generated picture's line of text under its title
     std::uint32_t color = 0x304050;
+    bool colored = false; // a colour of its own: a group inside a panel is drawn as a card
 };
 
 class Clip {

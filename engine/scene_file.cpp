@@ -407,7 +407,7 @@ private:
         }
         if (auto t = text(c, "caption", owner, false)) w.caption = *t;
         if (auto t = text(c, "line", owner, false)) w.line = *t;
-        if (auto col = color(c, "color", owner)) w.color = *col;
+        if (auto col = color(c, "color", owner)) w.color = *col, w.colored = true;
         o.addWidget(std::move(w));
     }
 
