@@ -4,6 +4,7 @@
 #include "app/scenario.h"
 #include "app/scenario_player.h"
 #include "app/system_platform.h"
+#include "desktop/glyph_font.h"
 #include "desktop/hands.h"
 #include "desktop/recorder.h"
 #include "desktop/ui_view.h"
@@ -28,6 +29,9 @@ namespace {
 
 // The player closed the window, or --quit-at came: the game ends as a quit does.
 struct StopPlaying {};
+
+// Debian's fonts-dejavu-core.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bool hasDisplay() {
     const char* d = std::getenv("DISPLAY");
@@ -260,7 +264,14 @@ IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::
         p.DriverType = video::EDT_BURNINGSVIDEO;
         d = createDeviceEx(p);
     }
-    if (d) d->setWindowCaption(L"Village");
+    if (!d) return nullptr;
+    d->setWindowCaption(L"Village");
+    // A font to read at this size; without the font file the built-in one stays.
+    const int pixels = std::max(10, o.height * 18 / 720);
+    if (GlyphFont* f = GlyphFont::load(*d->getVideoDriver(), kFontFile, pixels)) {
+        d->getGUIEnvironment()->getSkin()->setFont(f);
+        f->drop();
+    }
     return d;
 }
 

@@ -162,7 +162,7 @@ void UiView::build(Object& o) {
         // only when it has a colour of its own.
         const bool card = !parent || (wd && wd->colored);
         gui::IGUIStaticText* t = gui_.addStaticText(L"", r, false, true, under, id, card);
-        if (card) t->setBackgroundColor(rgb(wd ? wd->color : 0x203040, parent ? 255 : 215));
+        if (card) t->setBackgroundColor(rgb(wd ? wd->color : 0x203040, parent ? 255 : 245));
         shown = o.label() ? o.label()->text() : wd ? wd->caption : "";
         if (!shown.empty()) {
             title = gui_.addStaticText(wide(shown).c_str(),
