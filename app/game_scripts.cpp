@@ -1,5 +1,8 @@
 #include "app/game_scripts.h"
 
+#include "ambient/scOther.h"
+#include "ambient/scRo.h"
+#include "ambient/scZumi.h"
 #include "menu/MyketReview.h"
 #include "menu/scMenu.h"
 #include "menu/scScene1.h"
@@ -32,6 +35,9 @@ ScriptRegistry gameScripts() {
     r.add<scSave>();
     r.add<scScene1>();
     r.add<MyketReview>();
+    r.add<scOther>();
+    r.add<scRo>();
+    r.add<scZumi>();
     return r;
 }
 

@@ -87,6 +87,7 @@ void Runtime::frame() {
         if (s.started() && runs(s)) s.onUpdate();
     }
     sc.scheduler().resumeDue();
+    sc.advanceAnimators();
 
     prefs_.commit();
     applyPendingScene();
@@ -98,6 +99,7 @@ void Runtime::fixedStep() {
     sc.syncBodies();
     FirstPersonController* c = sc.player();
     if (c) c->beforeStep(input_);
+    sc.stepAgents(toSeconds(config_.fixedStep));
     PhysicsWorld& world = sc.physics();
     world.step();
     if (c) c->afterStep();
