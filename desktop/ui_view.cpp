@@ -162,7 +162,7 @@ void UiView::build(Object& o) {
         // only when it has a colour of its own.
         const bool card = !parent || (wd && wd->colored);
         gui::IGUIStaticText* t = gui_.addStaticText(L"", r, false, true, under, id, card);
-        if (card) t->setBackgroundColor(rgb(wd ? wd->color : 0x203040, parent ? 255 : 245));
+        if (card) t->setBackgroundColor(rgb(wd ? wd->color : 0x203040));
         shown = o.label() ? o.label()->text() : wd ? wd->caption : "";
         if (!shown.empty()) {
             title = gui_.addStaticText(wide(shown).c_str(),
@@ -180,14 +180,17 @@ void UiView::build(Object& o) {
             gui_.addStaticText(wide(shown).c_str(), r, false, true, under, id, card);
         if (card) t->setBackgroundColor(rgb(wd->color));
         t->setOverrideColor(white);
-        align(*t, shown);
+        if (card) // a picture's words in a card of its own
+            t->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
+        else
+            align(*t, shown);
         e = t;
     } else {
         // A picture without art: a coloured card with its title and line, until real art
         // exists. One placed on the canvas shows only the caption it was given (a selection
         // mark has none).
         const std::string text =
-            wd && wd->w > 0 ? wd->caption + (wd->line.empty() ? "" : "\n\n" + wd->line) : o.name();
+            wd && wd->w > 0 ? wd->caption + (wd->line.empty() ? "" : "\n" + wd->line) : o.name();
         gui::IGUIStaticText* t =
             gui_.addStaticText(wide(text).c_str(), r, false, true, under, id, true);
         t->setBackgroundColor(rgb(wd ? wd->color : 0x6a4a8a));
