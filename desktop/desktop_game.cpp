@@ -254,6 +254,7 @@ IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::
     p.WindowSize = core::dimension2du(static_cast<u32>(o.width), static_cast<u32>(o.height));
     p.Fullscreen = o.fullscreen;
     p.Stencilbuffer = true;
+    p.AntiAlias = o.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
     p.Vsync = false;
     p.EventReceiver = &receiver;
     p.LoggingLevel = ELL_ERROR;

@@ -49,6 +49,7 @@ private:
     void build(Object& o);
     irr::scene::IMeshSceneNode* addShape(Node& n, LookShape shape, irr::core::vector3df size,
                                          irr::core::vector3df at, irr::video::SColor color);
+    void shadow(Node& n, irr::scene::IMeshSceneNode& m, bool on);
     void animate(Node& n, double t, irr::core::vector3df& pos, irr::core::vector3df& rot);
     void placeCamera(Object& cam);
 
@@ -59,6 +60,7 @@ private:
     irr::scene::ICameraSceneNode* camera_ = nullptr;
     std::vector<std::string> problems_;
     int quality_ = -1;
+    bool stencil_ = false; // shadows can be cast
 };
 
 } // namespace village

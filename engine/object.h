@@ -41,8 +41,8 @@ using ObjectId = std::uint32_t;
 struct Camera {
     int depth = 0;
     std::optional<Vec3> position; // fixed pose
-    std::optional<Vec3> target;
-    std::string follow; // the followed object's name, "" for none
+    std::optional<Vec3> target;   // with follow: a point in the followed object's frame
+    std::string follow;           // the followed object's name, "" for none
     Vec3 offset{};
 };
 
