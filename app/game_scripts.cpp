@@ -6,6 +6,7 @@
 #include "menu/MyketReview.h"
 #include "menu/scMenu.h"
 #include "menu/scScene1.h"
+#include "menu/scSound.h"
 #include "player/action_volumes.h"
 #include "player/place_triggers.h"
 #include "player/scBag.h"
@@ -38,6 +39,7 @@ ScriptRegistry gameScripts() {
     r.add<scOther>();
     r.add<scRo>();
     r.add<scZumi>();
+    r.add<scSound>();
     return r;
 }
 

@@ -26,7 +26,9 @@ Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
     : ScriptServices(store, trace, std::move(config)), scripts_(scripts), ownClock_(config_.fps),
       clock_(config_.clock ? *config_.clock : ownClock_) {}
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+    if (audio_ && scene_) audio_->sceneEnding();
+}
 
 std::vector<std::string> Runtime::loadScene(int index) {
     const auto path = config_.assets / ("scene" + std::to_string(index) + ".toml");
@@ -34,6 +36,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     std::vector<std::string> problems = loadSceneFile(path, *next, scripts_);
     if (!problems.empty()) return problems;
     trace_.line("load-scene", index);
+    if (audio_ && scene_) audio_->sceneEnding();
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
     ++sceneLoads_;
@@ -88,6 +91,7 @@ void Runtime::frame() {
     }
     sc.scheduler().resumeDue();
     sc.advanceAnimators();
+    if (audio_) audio_->frameEnded(now_);
 
     prefs_.commit();
     applyPendingScene();
