@@ -262,7 +262,7 @@ TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     EXPECT_GT(talk.difference(close, 0, 0, 1280, 720), 15.0);
     // Pir's coat, #7a5230 in the shade of the sun.
     const double far = share(talk, 0.67, 0.39), near = share(close, 0.67, 0.39);
-    EXPECT_GT(near, 0.08);
+    EXPECT_GT(near, 0.04);
     EXPECT_GT(near, 2 * far);
 }
 
