@@ -270,12 +270,14 @@ private:
             if (auto d = integer(*c, "depth", who)) cam.depth = static_cast<int>(*d);
             cam.position = vec3(*c, "position", who);
             cam.target = vec3(*c, "target", who);
-            if (cam.position.has_value() != cam.target.has_value())
-                problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
             if (auto f = text(*c, "follow", who, false)) {
                 cam.follow = *f;
                 follows_.emplace_back(&o, c->get("follow"));
             }
+            // Following, a target alone is a point in the followed object's frame to look at.
+            if (cam.position.has_value() != cam.target.has_value() &&
+                !(!cam.follow.empty() && !cam.position))
+                problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
             if (auto off = vec3(*c, "offset", who)) cam.offset = *off;
             o.addCamera(cam);
         }
@@ -546,7 +548,7 @@ private:
         }
         if (auto t = text(c, "caption", owner, false)) w.caption = *t;
         if (auto t = text(c, "line", owner, false)) w.line = *t;
-        if (auto col = color(c, "color", owner)) w.color = *col;
+        if (auto col = color(c, "color", owner)) w.color = *col, w.colored = true;
         o.addWidget(std::move(w));
     }
 
