@@ -98,8 +98,18 @@ GameStore::~GameStore() {
     if (!tempDir_.empty()) fs::remove_all(tempDir_, ec);
 }
 
+std::vector<fs::path> bakedNavFolders(const fs::path& assets) {
+    std::vector<fs::path> folders{assets / "nav"};
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) folders.push_back(self.parent_path() / "nav");
+    return folders;
+}
+
 GameHost::GameHost(PrefStore& store, Trace& trace, GameConfig config)
-    : scripts_(gameScripts()), store_(store), trace_(trace), config_(std::move(config)) {}
+    : scripts_(gameScripts()), store_(store), trace_(trace), config_(std::move(config)),
+      ownNavMeshes_(config_.navMeshes ? std::vector<fs::path>{} : bakedNavFolders(config_.assets)) {
+}
 
 GameHost::~GameHost() {
     quit();
@@ -115,6 +125,7 @@ std::vector<std::string> GameHost::boot() {
     c.developer = config_.developer;
     c.notices = config_.notices;
     c.platform = config_.platform;
+    c.navMeshes = config_.navMeshes ? config_.navMeshes : &ownNavMeshes_;
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);
     rt_->setAudio(config_.audio); // before the scene loads, so its autoplay clips are heard
     ++boots_;

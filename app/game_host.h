@@ -33,7 +33,14 @@ struct GameConfig {
     const Clock* clock = nullptr;    // instead of fps, when given
     Platform* platform = nullptr;    // the machine's opener; none headless
     AudioOut* audio = nullptr;       // the host's sound, on every boot; none headless
+    // Navigation meshes shared by hosts one after another (the scenario files of one run); none:
+    // the host keeps its own, over its restarts.
+    NavMeshCache* navMeshes = nullptr;
 };
+
+// Where a game looks for the navigation meshes baked with its scenes: ASSETS/nav as installed,
+// then the nav folder beside the running binary (the build tree).
+std::vector<std::filesystem::path> bakedNavFolders(const std::filesystem::path& assets);
 
 // A preference store the host plays on: a file (kept), a fresh temporary file (removed when the
 // handle goes), or memory. Opening notices go to `notices`.
@@ -103,6 +110,7 @@ private:
     PrefStore& store_;
     Trace& trace_;
     GameConfig config_;
+    NavMeshCache ownNavMeshes_;
     std::unique_ptr<Runtime> rt_;
     FrameListener* listener_ = nullptr;
     std::uint64_t boots_ = 0;

@@ -37,6 +37,10 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
     config.seed = options.seed;
     config.developer = options.developer;
     config.notices = &err;
+    // Built or read once, walked on by every file's game.
+    std::optional<NavMeshCache> ownNavMeshes;
+    if (!options.navMeshes) ownNavMeshes.emplace(bakedNavFolders(options.assets));
+    config.navMeshes = options.navMeshes ? options.navMeshes : &*ownNavMeshes;
 
     int passed = 0, failed = 0, status = 0;
     std::optional<GameStore> shared;

@@ -19,6 +19,9 @@ struct RunOptions {
     std::optional<std::string> trace;           // "-" for standard output
     bool developer = false;
     std::filesystem::path assets;
+    // The navigation meshes every file's game walks on; none: one set for the whole run, the
+    // baked ones read from bakedNavFolders(assets).
+    NavMeshCache* navMeshes = nullptr;
 };
 
 // Runs each file in a fresh game; prints failed checks and "N passed, M failed" to out,

@@ -21,6 +21,7 @@
 #include "engine/device.h"
 #include "engine/faults.h"
 #include "engine/input.h"
+#include "engine/nav/nav_cache.h"
 #include "engine/prefs_access.h"
 #include "engine/random.h"
 #include "engine/registry.h"
@@ -49,9 +50,10 @@ struct RuntimeConfig {
     const Clock* clock = nullptr; // the time of each frame; outlives the runtime
     Time fixedStep = 20'000;      // µs, the controller's and physics' step
     std::uint64_t seed = 1;
-    bool developer = false;          // the developer keys work
-    std::ostream* notices = nullptr; // where a failing store says so, once
-    Platform* platform = nullptr;    // what the device asks of the machine; none headless
+    bool developer = false;            // the developer keys work
+    std::ostream* notices = nullptr;   // where a failing store says so, once
+    Platform* platform = nullptr;      // what the device asks of the machine; none headless
+    NavMeshCache* navMeshes = nullptr; // the host's meshes, which outlive it; none: each built
 };
 
 // What the scripts reach of the runtime.

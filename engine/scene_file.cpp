@@ -2,6 +2,7 @@
 
 #include "engine/agent.h"
 #include "engine/controller.h"
+#include "engine/runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,9 +443,12 @@ private:
         for (auto& [o, t] : built) objects.push_back(o);
         const SceneNavigation nav = sceneNavigation(objects);
         const toml::table& first = *agentSources_.front().second;
+        NavMeshCache* cache = scene_.runtime().config().navMeshes;
         std::unique_ptr<NavMesh> mesh;
         try {
-            mesh = std::make_unique<NavMesh>(nav.geometry, nav.settings);
+            mesh = cache ? cache->mesh(std::filesystem::path(path_).stem().string(), nav.geometry,
+                                       nav.settings)
+                         : std::make_unique<NavMesh>(nav.geometry, nav.settings);
         } catch (const std::exception& e) {
             problem(first.source(), e.what());
             return;

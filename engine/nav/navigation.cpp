@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace village {
 
@@ -130,20 +132,14 @@ struct NavCrowdCore {
 
 // ---- NavMesh
 
-NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
-    : settings_(s), core_(std::make_unique<detail::NavMeshCore>()) {
-    TriangleSoup soup;
-    if (g.ground) {
-        const double y = g.groundHeight;
-        const Vec3 a{g.groundMin.x, y, g.groundMin.z}, b{g.groundMax.x, y, g.groundMin.z},
-            c{g.groundMax.x, y, g.groundMax.z}, d{g.groundMin.x, y, g.groundMax.z};
-        soup.quad(a, b, c, d, (a + c) * 0.5 - Vec3{0, 1, 0});
-    }
-    for (const NavBox& b : g.solids) soup.box(b);
-    if (soup.tris.empty()) throw std::runtime_error("navigation mesh: no geometry to walk on");
+namespace {
 
-    const int nv = static_cast<int>(soup.verts.size() / 3);
-    const int nt = static_cast<int>(soup.tris.size() / 3);
+// Raise it whenever the build changes in a way its tuning below does not show, so that meshes
+// baked before are built again.
+constexpr std::uint64_t kBuilderVersion = 1;
+
+// Recast's settings, the bounds aside.
+rcConfig recastConfig(const NavMeshSettings& s) {
     rcConfig cfg{};
     cfg.cs = static_cast<float>(s.cellSize);
     cfg.ch = static_cast<float>(s.cellHeight);
@@ -161,6 +157,73 @@ NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
     cfg.maxVertsPerPoly = 6;
     cfg.detailSampleDist = static_cast<float>(s.cellSize * 6);
     cfg.detailSampleMaxError = static_cast<float>(s.cellHeight);
+    return cfg;
+}
+
+// FNV-1a over the exact bits of each value.
+class KeyHash {
+public:
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ull;
+    }
+    template <class T> void value(T v) {
+        static_assert(std::is_arithmetic_v<T>);
+        bytes(&v, sizeof v);
+    }
+    void vec(Vec3 v) {
+        value(v.x);
+        value(v.y);
+        value(v.z);
+    }
+    std::uint64_t get() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+} // namespace
+
+std::uint64_t navMeshKey(const NavGeometry& g, const NavMeshSettings& s) {
+    KeyHash h;
+    h.value(kBuilderVersion);
+    h.value(DT_NAVMESH_VERSION);
+    for (double v :
+         {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.agentClimb, s.maxSlopeDegrees})
+        h.value(v);
+    const rcConfig cfg = recastConfig(s);
+    for (int v : {cfg.walkableHeight, cfg.walkableClimb, cfg.walkableRadius, cfg.maxEdgeLen,
+                  cfg.minRegionArea, cfg.mergeRegionArea, cfg.maxVertsPerPoly})
+        h.value(v);
+    for (float v : {cfg.maxSimplificationError, cfg.detailSampleDist, cfg.detailSampleMaxError})
+        h.value(v);
+    h.value(g.ground);
+    h.value(g.groundHeight);
+    h.vec(g.groundMin);
+    h.vec(g.groundMax);
+    h.value(g.solids.size());
+    for (const NavBox& b : g.solids) {
+        h.vec(b.centre);
+        h.vec(b.halfExtents);
+        h.value(b.yaw);
+    }
+    return h.get();
+}
+
+NavMeshData buildNavMeshData(const NavGeometry& g, const NavMeshSettings& s) {
+    TriangleSoup soup;
+    if (g.ground) {
+        const double y = g.groundHeight;
+        const Vec3 a{g.groundMin.x, y, g.groundMin.z}, b{g.groundMax.x, y, g.groundMin.z},
+            c{g.groundMax.x, y, g.groundMax.z}, d{g.groundMin.x, y, g.groundMax.z};
+        soup.quad(a, b, c, d, (a + c) * 0.5 - Vec3{0, 1, 0});
+    }
+    for (const NavBox& b : g.solids) soup.box(b);
+    if (soup.tris.empty()) throw std::runtime_error("navigation mesh: no geometry to walk on");
+
+    const int nv = static_cast<int>(soup.verts.size() / 3);
+    const int nt = static_cast<int>(soup.tris.size() / 3);
+    rcConfig cfg = recastConfig(s);
     rcCalcBounds(soup.verts.data(), nv, cfg.bmin, cfg.bmax);
     cfg.bmax[1] += static_cast<float>(s.agentHeight); // room to stand on the highest top
     // Voxels on a fixed grid, so that a change far away leaves the cells here where they were.
@@ -247,16 +310,111 @@ NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
     unsigned char* data = nullptr;
     int size = 0;
     require(dtCreateNavMeshData(&p, &data, &size), "the Detour mesh data");
+    NavMeshData out{navMeshKey(g, s), std::vector<unsigned char>(data, data + size)};
+    dtFree(data);
+    return out;
+}
+
+namespace {
+
+// A tile as dtCreateNavMeshData lays it out: each part's size from the header's counts, every
+// index in range, no off-mesh links. Detour itself trusts all of it.
+bool wholeTile(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() < sizeof(dtMeshHeader)) return false;
+    dtMeshHeader h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+    if (h.polyCount <= 0 || h.vertCount <= 0 || h.maxLinkCount < 0 || h.detailVertCount < 0 ||
+        h.detailTriCount < 0 || h.bvNodeCount < 0 || h.detailMeshCount != h.polyCount ||
+        h.offMeshConCount != 0 || h.offMeshBase != h.polyCount || h.polyCount > 0xffff ||
+        h.vertCount > 0xffff || h.x != 0 || h.y != 0 || h.layer != 0)
+        return false;
+    // Detour divides by the tile's width and turns the quotient into a tile index.
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(h.bmin[i]) || !std::isfinite(h.bmax[i]) || !(h.bmax[i] >= h.bmin[i]))
+            return false;
+    if (!(h.bmax[0] > h.bmin[0]) || !(h.bmax[2] > h.bmin[2]) || !std::isfinite(h.bvQuantFactor))
+        return false;
+    auto part = [](std::size_t each, int count) {
+        return (each * static_cast<std::size_t>(count) + 3) & ~std::size_t{3};
+    };
+    const std::size_t header = part(sizeof(dtMeshHeader), 1);
+    const std::size_t verts = part(sizeof(float) * 3, h.vertCount);
+    const std::size_t polys = part(sizeof(dtPoly), h.polyCount);
+    const std::size_t links = part(sizeof(dtLink), h.maxLinkCount);
+    const std::size_t details = part(sizeof(dtPolyDetail), h.detailMeshCount);
+    const std::size_t detailVerts = part(sizeof(float) * 3, h.detailVertCount);
+    const std::size_t detailTris = part(4, h.detailTriCount);
+    const std::size_t bv = part(sizeof(dtBVNode), h.bvNodeCount);
+    if (header + verts + polys + links + details + detailVerts + detailTris + bv != bytes.size())
+        return false;
+
+    const unsigned char* at = bytes.data() + header + verts;
+    std::vector<dtPoly> poly(static_cast<std::size_t>(h.polyCount));
+    std::memcpy(poly.data(), at, sizeof(dtPoly) * poly.size());
+    at += polys + links;
+    std::vector<dtPolyDetail> detail(static_cast<std::size_t>(h.detailMeshCount));
+    std::memcpy(detail.data(), at, sizeof(dtPolyDetail) * detail.size());
+    at += details + detailVerts;
+    const unsigned char* tris = at;
+    at += detailTris;
+    std::vector<dtBVNode> nodes(static_cast<std::size_t>(h.bvNodeCount));
+    std::memcpy(nodes.data(), at, sizeof(dtBVNode) * nodes.size());
+
+    int linksNeeded = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const dtPoly& p = poly[i];
+        if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON ||
+            p.getType() != DT_POLYTYPE_GROUND)
+            return false;
+        for (int j = 0; j < p.vertCount; ++j) {
+            if (p.verts[j] >= h.vertCount) return false;
+            const unsigned short n = p.neis[j];
+            if (!(n & DT_EXT_LINK) && n > h.polyCount) return false;
+            linksNeeded += n != 0;
+        }
+        const dtPolyDetail& d = detail[i];
+        if (d.vertBase + d.vertCount > static_cast<unsigned>(h.detailVertCount) ||
+            d.triBase + d.triCount > static_cast<unsigned>(h.detailTriCount))
+            return false;
+        for (unsigned t = d.triBase; t < d.triBase + d.triCount; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (tris[4 * t + static_cast<unsigned>(k)] >= p.vertCount + d.vertCount)
+                    return false;
+    }
+    if (linksNeeded > h.maxLinkCount) return false;
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        const int n = nodes[static_cast<std::size_t>(i)].i;
+        if (n >= h.polyCount || (n < 0 && i - n > h.bvNodeCount)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
+    : NavMesh(buildNavMeshData(g, s), s) {}
+
+NavMesh::NavMesh(const NavMeshData& data, const NavMeshSettings& s)
+    : settings_(s), key_(data.key), core_(std::make_unique<detail::NavMeshCore>()) {
+    if (!wholeTile(data.bytes))
+        throw std::runtime_error("navigation mesh: the data is not a whole mesh");
+    // Detour writes its links into the tile: it gets a copy of its own, and frees it.
+    const int size = static_cast<int>(data.bytes.size());
+    auto* copy = static_cast<unsigned char*>(dtAlloc(data.bytes.size(), DT_ALLOC_PERM));
+    require(copy != nullptr, "allocating the Detour mesh");
+    std::memcpy(copy, data.bytes.data(), data.bytes.size());
     core_->mesh = dtAllocNavMesh();
-    if (!core_->mesh || dtStatusFailed(core_->mesh->init(data, size, DT_TILE_FREE_DATA))) {
-        dtFree(data);
+    if (!core_->mesh || dtStatusFailed(core_->mesh->init(copy, size, DT_TILE_FREE_DATA))) {
+        dtFree(copy);
         throw std::runtime_error("navigation mesh: the Detour mesh failed");
     }
     core_->query = dtAllocNavMeshQuery();
     require(core_->query && !dtStatusFailed(core_->query->init(core_->mesh, kMaxQueryNodes)),
             "the mesh query");
     core_->filter.setIncludeFlags(kWalkFlag);
-    core_->polygons = poly->npolys;
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(core_->mesh)->getTile(0);
+    core_->polygons = tile && tile->header ? tile->header->polyCount : 0;
 }
 
 NavMesh::~NavMesh() = default;

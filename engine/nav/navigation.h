@@ -47,6 +47,21 @@ struct NavMeshSettings {
     double maxSlopeDegrees = 45; // steeper is not walkable
 };
 
+// A built mesh as Detour takes it: the bytes of its one tile, as made and before any mesh has
+// linked them, and the key of what they were built from.
+struct NavMeshData {
+    std::uint64_t key = 0;
+    std::vector<unsigned char> bytes;
+};
+
+// The key of a mesh: everything the builder reads (the ground, each solid, the settings), its
+// own tuning and Detour's data version. Any change to one of them gives another key.
+std::uint64_t navMeshKey(const NavGeometry& geometry, const NavMeshSettings& settings);
+
+// Runs Recast. Throws std::runtime_error naming the build stage that failed, or saying the mesh
+// is empty.
+NavMeshData buildNavMeshData(const NavGeometry& geometry, const NavMeshSettings& settings);
+
 namespace detail {
 struct NavMeshCore;
 struct NavCrowdCore;
@@ -54,13 +69,17 @@ struct NavCrowdCore;
 
 class NavMesh {
 public:
-    // Throws std::runtime_error naming the build stage that failed, or saying the mesh is empty.
+    // Builds the mesh; throws as buildNavMeshData.
     NavMesh(const NavGeometry& geometry, const NavMeshSettings& settings);
+    // From data built before with these settings. Throws std::runtime_error when the bytes are
+    // not one whole tile of this Detour version, every count and index in range.
+    NavMesh(const NavMeshData& data, const NavMeshSettings& settings);
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
 
     const NavMeshSettings& settings() const { return settings_; }
+    std::uint64_t key() const { return key_; }
     int polygonCount() const;
     // The nearest point of the mesh within searchHalfExtents of p (a box about p); nullopt when
     // the box holds no part of the mesh.
@@ -69,6 +88,7 @@ public:
 private:
     friend class NavCrowd;
     NavMeshSettings settings_;
+    std::uint64_t key_ = 0;
     std::unique_ptr<detail::NavMeshCore> core_;
 };
 

@@ -1,0 +1,130 @@
+#include "engine/nav/nav_cache.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace village {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<unsigned char, 8> kMagic{'V', 'I', 'L', 'L', 'N', 'A', 'V', '1'};
+constexpr std::size_t kHeaderSize = kMagic.size() + 3 * 8;
+// Larger than any scene's mesh; a size beyond it is damage, not a mesh.
+constexpr std::uint64_t kMaxMeshBytes = 64ull << 20;
+
+void putU64(std::vector<unsigned char>& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+std::uint64_t getU64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// FNV-1a, eight bytes at a time, then the tail: enough to tell a damaged file.
+std::uint64_t checksum(const unsigned char* p, std::size_t n) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) h = (h ^ getU64(p + i)) * 0x100000001b3ull;
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h ^ (h >> 32);
+}
+
+} // namespace
+
+std::vector<unsigned char> bakedNavMesh(const NavMeshData& data) {
+    std::vector<unsigned char> out(kMagic.begin(), kMagic.end());
+    out.reserve(kHeaderSize + data.bytes.size());
+    putU64(out, data.key);
+    putU64(out, data.bytes.size());
+    putU64(out, checksum(data.bytes.data(), data.bytes.size()));
+    out.insert(out.end(), data.bytes.begin(), data.bytes.end());
+    return out;
+}
+
+std::optional<NavMeshData> readBakedNavMesh(const std::vector<unsigned char>& file,
+                                            std::uint64_t key) {
+    if (file.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), file.begin()))
+        return std::nullopt;
+    const unsigned char* h = file.data() + kMagic.size();
+    const std::uint64_t size = getU64(h + 8);
+    if (getU64(h) != key || size > kMaxMeshBytes || file.size() - kHeaderSize != size)
+        return std::nullopt;
+    const unsigned char* mesh = file.data() + kHeaderSize;
+    if (checksum(mesh, size) != getU64(h + 16)) return std::nullopt;
+    return NavMeshData{key, std::vector<unsigned char>(mesh, mesh + size)};
+}
+
+bool writeBakedNavMesh(const fs::path& path, const NavMeshData& data) {
+    const std::vector<unsigned char> bytes = bakedNavMesh(data);
+    fs::path temp = path;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) fs::remove(temp, ec);
+    return !ec;
+}
+
+NavMeshCache::NavMeshCache(std::vector<fs::path> bakedFolders)
+    : folders_(std::move(bakedFolders)) {}
+
+const NavMeshData* NavMeshCache::find(std::uint64_t key) const {
+    for (const auto& m : meshes_)
+        if (m->key == key) return m.get();
+    return nullptr;
+}
+
+std::optional<NavMeshData> NavMeshCache::baked(std::string_view sceneName,
+                                               std::uint64_t key) const {
+    for (const fs::path& folder : folders_) {
+        std::ifstream in(folder / (std::string(sceneName) + ".navmesh"), std::ios::binary);
+        if (!in) continue;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0 || static_cast<std::uint64_t>(size) > kMaxMeshBytes + kHeaderSize) continue;
+        in.seekg(0);
+        std::vector<unsigned char> file(static_cast<std::size_t>(size));
+        if (!in.read(reinterpret_cast<char*>(file.data()), size)) continue;
+        if (auto data = readBakedNavMesh(file, key)) return data;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<NavMesh> NavMeshCache::mesh(std::string_view sceneName, const NavGeometry& geometry,
+                                            const NavMeshSettings& settings) {
+    const std::uint64_t key = navMeshKey(geometry, settings);
+    if (const NavMeshData* known = find(key)) {
+        ++counts_.reused;
+        return std::make_unique<NavMesh>(*known, settings);
+    }
+    if (auto data = baked(sceneName, key)) {
+        try {
+            auto mesh = std::make_unique<NavMesh>(*data, settings);
+            meshes_.push_back(std::make_unique<const NavMeshData>(std::move(*data)));
+            ++counts_.baked;
+            return mesh;
+        } catch (const std::runtime_error&) {
+            // A file with the right key and checksum whose tile is still not whole: built below.
+        }
+    }
+    auto data = std::make_unique<const NavMeshData>(buildNavMeshData(geometry, settings));
+    auto mesh = std::make_unique<NavMesh>(*data, settings);
+    meshes_.push_back(std::move(data));
+    ++counts_.built;
+    return mesh;
+}
+
+} // namespace village
