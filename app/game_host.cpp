@@ -125,7 +125,7 @@ std::vector<std::string> GameHost::boot() {
     c.developer = config_.developer;
     c.notices = config_.notices;
     c.platform = config_.platform;
-    c.navMeshes = config_.navMeshes ? config_.navMeshes : &ownNavMeshes_;
+    c.navMeshes = &navMeshes();
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);
     rt_->setAudio(config_.audio); // before the scene loads, so its autoplay clips are heard
     ++boots_;

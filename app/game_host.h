@@ -91,6 +91,8 @@ public:
     Trace& trace() { return trace_; }
     PrefStore& store() { return store_; }
     const GameConfig& config() const { return config_; }
+    // The navigation meshes its games walk on: the config's, else the host's own.
+    NavMeshCache& navMeshes() { return config_.navMeshes ? *config_.navMeshes : ownNavMeshes_; }
 
     // One frame; a host's input and drawing go around it.
     void frame() {
