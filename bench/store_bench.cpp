@@ -51,7 +51,7 @@ void BM_SaveFrame34Keys(benchmark::State& state) {
         for (const std::string& k : keys) r.store->setInt(k, frame);
         benchmark::DoNotOptimize(r.store->commit());
     }
-    if (village::commitFailing(*r.store)) state.SkipWithError("a commit failed");
+    if (r.store->hasUnsavedWrites()) state.SkipWithError("a commit failed");
 }
 BENCHMARK(BM_SaveFrame34Keys)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

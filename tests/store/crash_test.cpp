@@ -34,7 +34,7 @@ std::string saveKey(int i) {
         if (frame % 2 == 1) r.store->setInt("Odd", frame);
         r.store->setInt("Frame", frame);
         r.store->commit();
-        if (commitFailing(*r.store)) ::_exit(4);
+        if (r.store->hasUnsavedWrites()) ::_exit(4);
         if (::write(reportFd, &frame, sizeof frame) != sizeof frame) ::_exit(5);
     }
 }
