@@ -155,7 +155,8 @@ int saveOrFail(const OpenResult& opened, std::ostream& err) {
     if (r.outcome == CommitOutcome::Written) return kOk;
     while (auto notice = opened.store->takeNotice()) err << *notice << '\n';
     if (r.outcome == CommitOutcome::Held)
-        return fail(err, kNotSaved, "the store stayed locked by another program; nothing was saved");
+        return fail(err, kNotSaved,
+                    "the store stayed locked by another program; nothing was saved");
     return fail(err, kNotSaved, "nothing was saved");
 }
 
@@ -193,7 +194,8 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     // that is saving at the same time.
     OpenOptions options;
     options.readOnly = cmd == "list" || cmd == "get";
-    options.commitWait = std::chrono::milliseconds(2000);
+    options.openWait = std::chrono::milliseconds(1000);
+    options.commitWait = std::chrono::milliseconds(1000);
     OpenResult opened = openStore(path, options);
     for (const std::string& line : opened.notices) err << line << '\n';
     if (opened.unreadable) return fail(err, kNotSaved, "the store cannot be read");

@@ -43,11 +43,18 @@ public:
 private:
     void traced(CommitResult r) {
         switch (r.outcome) {
-        case CommitOutcome::NothingPending: return;
-        case CommitOutcome::Written: trace_.line("commit"); break;
-        case CommitOutcome::NotKept: trace_.line("commit-memory"); break;
+        case CommitOutcome::NothingPending:
+            return;
+        case CommitOutcome::Written:
+            trace_.line("commit");
+            break;
+        case CommitOutcome::NotKept:
+            trace_.line("commit-memory");
+            break;
         case CommitOutcome::Held:
-        case CommitOutcome::Failed: trace_.line("commit-failed", Quoted{r.reason}); break;
+        case CommitOutcome::Failed:
+            trace_.line("commit-failed", Quoted{r.reason});
+            break;
         }
         while (auto notice = store_->takeNotice()) {
             if (notices_) *notices_ << *notice << '\n';

@@ -87,8 +87,10 @@ bool isEnvironment(int rc) {
     case SQLITE_FULL:
     case SQLITE_NOMEM:
     case SQLITE_AUTH:
-    case SQLITE_INTERRUPT: return true;
-    default: return false;
+    case SQLITE_INTERRUPT:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -105,7 +107,8 @@ void mix(std::uint64_t& h, std::string_view bytes) {
 }
 void mixLength(std::uint64_t& h, std::size_t n) {
     char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)));
     mix(h, std::string_view(b, 8));
 }
 
@@ -125,13 +128,16 @@ std::uint64_t sumOf(int keyType, std::string_view key, int valueType, std::strin
 std::string intBytes(std::int64_t v) {
     std::string b(8, '\0');
     for (int i = 0; i < 8; ++i)
-        b[static_cast<std::size_t>(i)] = static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * i));
+        b[static_cast<std::size_t>(i)] =
+            static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * i));
     return b;
 }
 
 std::string_view columnBytes(sqlite3_stmt* s, int col, int type, std::string& scratch) {
     switch (type) {
-    case SQLITE_INTEGER: scratch = intBytes(sqlite3_column_int64(s, col)); return scratch;
+    case SQLITE_INTEGER:
+        scratch = intBytes(sqlite3_column_int64(s, col));
+        return scratch;
     case SQLITE_FLOAT: {
         double d = sqlite3_column_double(s, col);
         std::int64_t bits;
@@ -147,7 +153,8 @@ std::string_view columnBytes(sqlite3_stmt* s, int col, int type, std::string& sc
         const char* b = static_cast<const char*>(sqlite3_column_blob(s, col));
         return {b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col))};
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -170,13 +177,15 @@ struct Loaded {
     std::set<std::string, std::less<>> unreadable; // rows kept in the file but read as absent
     SumMap sums;                                   // every record's checksum, as in the file
     std::uint64_t digest = 0;                      // the checksums folded together
+    sqlite3_int64 dataVersion = -1;                // SQLite's count of others' commits, as read
 };
 
 Loaded verdictFrom(sqlite3* db, int rc) {
     Loaded out;
     out.why = describe(db);
-    out.verdict =
-        isBusy(rc) ? Verdict::Busy : isEnvironment(rc) ? Verdict::Unreadable : Verdict::Damaged;
+    out.verdict = isBusy(rc)          ? Verdict::Busy
+                  : isEnvironment(rc) ? Verdict::Unreadable
+                                      : Verdict::Damaged;
     return out;
 }
 
@@ -192,7 +201,8 @@ Loaded damaged(std::string why) {
 Loaded loadRows(sqlite3* db, bool withSums) {
     Loaded out;
     out.verdict = withSums ? Verdict::Ours : Verdict::OlderVersion;
-    Stmt s = prepare(db, withSums ? "SELECT key, value, sum FROM prefs" : "SELECT key, value FROM prefs");
+    Stmt s = prepare(db, withSums ? "SELECT key, value, sum FROM prefs"
+                                  : "SELECT key, value FROM prefs");
     if (!s) return verdictFrom(db, sqlite3_extended_errcode(db));
     bool sealed = false;
     sqlite3_int64 sealRows = 0;
@@ -237,7 +247,9 @@ Loaded loadRows(sqlite3* db, bool withSums) {
             }
             break;
         }
-        case SQLITE_TEXT: out.values.insert_or_assign(std::move(k), PrefValue(std::string(value))); break;
+        case SQLITE_TEXT:
+            out.values.insert_or_assign(std::move(k), PrefValue(std::string(value)));
+            break;
         default: // a real, a blob or a null: not something the game ever writes
             out.unreadable.insert(std::move(k));
             break;
@@ -254,9 +266,18 @@ Loaded loadRows(sqlite3* db, bool withSums) {
     return out;
 }
 
+Loaded inspectRows(sqlite3* db);
+
 // Reads only: a file we cannot use must stay exactly as it was until it is moved aside.
-// Runs inside a transaction the caller opened.
+// Runs inside a transaction the caller opened, so the sums and the data version read agree.
 Loaded inspect(sqlite3* db) {
+    Loaded out = inspectRows(db);
+    int rc = SQLITE_OK;
+    if (auto v = queryInt(db, "PRAGMA data_version", rc)) out.dataVersion = *v;
+    return out;
+}
+
+Loaded inspectRows(sqlite3* db) {
     int rc = SQLITE_OK;
     // A file that is not a database opens fine and fails at its first statement.
     std::optional<sqlite3_int64> objects = queryInt(db, "SELECT count(*) FROM sqlite_schema", rc);
@@ -298,9 +319,9 @@ Loaded inspect(sqlite3* db) {
     }
     if (rc != SQLITE_DONE) return verdictFrom(db, rc);
     const bool withSums = *version == kSchemaVersion;
-    const std::vector<std::string> expected =
-        withSums ? std::vector<std::string>{"key", "value", "sum"}
-                 : std::vector<std::string>{"key", "value"};
+    const std::vector<std::string> expected = withSums
+                                                  ? std::vector<std::string>{"key", "value", "sum"}
+                                                  : std::vector<std::string>{"key", "value"};
     if (names != expected) return damaged("the prefs table is missing or has other columns");
     return loadRows(db, withSums);
 }
@@ -313,8 +334,8 @@ bool setUp(sqlite3* db, Loaded& loaded) {
             "CREATE TABLE IF NOT EXISTS prefs (key PRIMARY KEY NOT NULL, value, sum) WITHOUT ROWID;"
             "INSERT INTO prefs VALUES (x'00', 0, 0);"
             "PRAGMA application_id = " +
-            std::to_string(kApplicationId) + ";PRAGMA user_version = " +
-            std::to_string(kSchemaVersion) + ";";
+            std::to_string(kApplicationId) +
+            ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
         if (exec(db, schema.c_str()) != SQLITE_OK) return false;
         loaded.verdict = Verdict::Ours;
         return true;
@@ -377,25 +398,30 @@ public:
                 bool setUpPending)
         : db_(std::move(db)), file_(std::move(file)), path_(std::move(path)),
           view_(std::move(loaded.values)), unreadable_(std::move(loaded.unreadable)),
-          sums_(std::move(loaded.sums)), digest_(loaded.digest), options_(options),
-          setUpPending_(setUpPending) {}
+          sums_(std::move(loaded.sums)), digest_(loaded.digest), dataVersion_(loaded.dataVersion),
+          options_(options), setUpPending_(setUpPending) {}
 
     // Prepared once and reused by every commit.
     bool prepareStatements() {
         const unsigned keep = SQLITE_PREPARE_PERSISTENT;
         begin_ = prepare(db_.get(), "BEGIN IMMEDIATE", keep);
         end_ = prepare(db_.get(), "COMMIT", keep);
-        upsert_ = prepare(db_.get(),
-                          "INSERT INTO prefs(key, value, sum) VALUES(?1, ?2, ?3) "
-                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value, sum = excluded.sum",
-                          keep);
+        version_ = prepare(db_.get(), "PRAGMA data_version", keep);
+        if (!(begin_ && end_ && version_)) return false;
+        sqlite3_busy_timeout(db_.get(), waitMs(options_.commitWait));
+        // A store begun under another program's lock may have no table yet.
+        return setUpPending_ || prepareTableStatements();
+    }
+    bool prepareTableStatements() {
+        const unsigned keep = SQLITE_PREPARE_PERSISTENT;
+        upsert_ =
+            prepare(db_.get(),
+                    "INSERT INTO prefs(key, value, sum) VALUES(?1, ?2, ?3) "
+                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value, sum = excluded.sum",
+                    keep);
         remove_ = prepare(db_.get(), "DELETE FROM prefs WHERE key = ?1", keep);
         removeAll_ = prepare(db_.get(), "DELETE FROM prefs", keep);
-        version_ = prepare(db_.get(), "PRAGMA data_version", keep);
-        if (!(begin_ && end_ && upsert_ && remove_ && removeAll_ && version_)) return false;
-        dataVersion_ = readDataVersion();
-        sqlite3_busy_timeout(db_.get(), waitMs(options_.commitWait));
-        return true;
+        return upsert_ && remove_ && removeAll_;
     }
     std::string lastError() const { return describe(db_.get()); }
     // Opened while another program held the lock: saving waits until it is free.
@@ -518,7 +544,8 @@ private:
         sqlite3* db = db_.get();
         const int began = sqlite3_step(begin_.get());
         sqlite3_reset(begin_.get());
-        if (began != SQLITE_DONE) return isBusy(began) ? CommitOutcome::Held : fail(CommitOutcome::Failed);
+        if (began != SQLITE_DONE)
+            return isBusy(began) ? CommitOutcome::Held : fail(CommitOutcome::Failed);
         if (setUpPending_ || readDataVersion() != dataVersion_) {
             // First save after a start under another program's lock, or that program (another
             // copy of the game, `village prefs`) has written since: learn the file's sums again.
@@ -535,8 +562,10 @@ private:
                 return fail(isBusy(sqlite3_extended_errcode(db)) ? CommitOutcome::Held
                                                                  : CommitOutcome::Failed);
             }
+            if (!upsert_ && !prepareTableStatements()) return fail(CommitOutcome::Failed);
             sums_ = std::move(now.sums);
             digest_ = now.digest;
+            dataVersion_ = now.dataVersion;
             setUpPending_ = false;
         }
         std::uint64_t digest = clearPending_ ? 0 : digest_;
@@ -594,8 +623,8 @@ private:
     fs::path path_;
     ValueMap view_; // what reads see: the file plus everything pending
     std::set<std::string, std::less<>> unreadable_;
-    SumMap sums_;             // each record's checksum as the file holds it
-    std::uint64_t digest_;    // the seal's fold of them
+    SumMap sums_;          // each record's checksum as the file holds it
+    std::uint64_t digest_; // the seal's fold of them
     sqlite3_int64 dataVersion_ = -1;
     std::map<std::string, std::optional<PrefValue>, std::less<>> pending_; // nullopt: delete
     OpenOptions options_;
@@ -707,10 +736,14 @@ private:
         StoreFile file;
         std::string why;
         switch (StoreFile::open(path_, options_, file, why)) {
-        case StoreFile::Opened: break;
-        case StoreFile::Missing: return done(inMemory({})); // read-only: nothing there yet
-        case StoreFile::Busy: return retry();
-        case StoreFile::Failed: return done(inMemory({notKept(path_, why)}));
+        case StoreFile::Opened:
+            break;
+        case StoreFile::Missing:
+            return done(inMemory({})); // read-only: nothing there yet
+        case StoreFile::Busy:
+            return retry();
+        case StoreFile::Failed:
+            return done(inMemory({notKept(path_, why)}));
         }
         // After damage was seen, the next look is made alone with the file if we can be.
         if (!lastDamage_.empty() && file.tryExclusive()) exclusive_ = true;
@@ -893,7 +926,8 @@ std::uint64_t recordSum(std::string_view key, const PrefValue& value) {
     if (const auto* i = std::get_if<std::int32_t>(&value)) {
         char b[8];
         for (int k = 0; k < 8; ++k)
-            b[k] = static_cast<char>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*i)) >> (8 * k));
+            b[k] = static_cast<char>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*i)) >>
+                                     (8 * k));
         return sumOf(SQLITE_TEXT, key, SQLITE_INTEGER, std::string_view(b, 8));
     }
     return sumOf(SQLITE_TEXT, key, SQLITE_TEXT, std::get<std::string>(value));

@@ -32,8 +32,8 @@ fs::path withSuffix(const fs::path& p, const char* suffix) {
 } // namespace
 
 StoreFile::StoreFile(StoreFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)),
-      writable_(other.writable_), created_(other.created_) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), writable_(other.writable_),
+      created_(other.created_) {}
 
 StoreFile& StoreFile::operator=(StoreFile&& other) noexcept {
     if (this != &other) {
@@ -50,8 +50,8 @@ StoreFile::~StoreFile() {
     if (fd_ >= 0) ::close(fd_); // closing drops the lock
 }
 
-StoreFile::Status StoreFile::open(const fs::path& path, const OpenOptions& options,
-                                  StoreFile& out, std::string& why) {
+StoreFile::Status StoreFile::open(const fs::path& path, const OpenOptions& options, StoreFile& out,
+                                  std::string& why) {
     auto openFile = options.openFile ? options.openFile : +[](const char* p, int f, mode_t m) {
         return ::open(p, f, m);
     };
@@ -163,7 +163,8 @@ std::optional<fs::path> moveAside(const fs::path& path, std::string& why) {
         fs::path target = withSuffix(path, (".damaged-" + std::to_string(n)).c_str());
         std::error_code ec;
         bool taken = fs::exists(target, ec);
-        for (const char* suffix : kCompanions) taken = taken || fs::exists(withSuffix(target, suffix), ec);
+        for (const char* suffix : kCompanions)
+            taken = taken || fs::exists(withSuffix(target, suffix), ec);
         if (taken) continue;
         // Companions first: a -wal left beside a new empty file would be replayed into it.
         for (const char* suffix : kCompanions) {

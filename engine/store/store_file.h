@@ -53,8 +53,7 @@ private:
 
 // Moves a file that cannot be used to the first free PATH.damaged-N, with its -wal, -shm and
 // -journal files; never replaces a file. The caller holds the exclusive lock.
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path,
-                                               std::string& why);
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string& why);
 
 void syncDirectory(const std::filesystem::path& dir);
 

@@ -153,7 +153,9 @@ TEST_F(SqliteStoreTest, CommittedWritesSurviveReopenAndUncommittedDoNot) {
     r.store->setInt("after-clear", 1);
     r.store->commit();
     r.store.reset();
-    EXPECT_EQ(rawQuery(storePath(), "SELECT group_concat(key) FROM prefs WHERE typeof(key) = 'text'"), "after-clear");
+    EXPECT_EQ(
+        rawQuery(storePath(), "SELECT group_concat(key) FROM prefs WHERE typeof(key) = 'text'"),
+        "after-clear");
 }
 
 TEST_F(SqliteStoreTest, CreatesFoldersAndSetsUpTheSchema) {
@@ -459,7 +461,9 @@ TEST_F(SqliteStoreTest, FailedCommitKeepsTheViewSaysSoOnceAndRetries) {
         EXPECT_FALSE(r.store->has("before"));
         full.lift();
         // Nothing of the failed frame reached the file: not the clear, not one key.
-        EXPECT_EQ(rawQuery(storePath(), "SELECT group_concat(key) FROM prefs WHERE typeof(key) = 'text'"), "before");
+        EXPECT_EQ(
+            rawQuery(storePath(), "SELECT group_concat(key) FROM prefs WHERE typeof(key) = 'text'"),
+            "before");
     }
     EXPECT_TRUE(r.store->commit());
     EXPECT_FALSE(r.store->hasUnsavedWrites());

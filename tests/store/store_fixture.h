@@ -81,7 +81,8 @@ inline void rawExecSealed(const std::filesystem::path& p, const std::string& sql
         sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(village::recordSum(key, type, bytes)));
     };
     sqlite3_create_function(db, "village_sum", 2, SQLITE_UTF8, nullptr, sum, nullptr, nullptr);
-    std::string all = sql + ";UPDATE prefs SET sum = village_sum(key, value) WHERE typeof(key) = 'text';";
+    std::string all =
+        sql + ";UPDATE prefs SET sum = village_sum(key, value) WHERE typeof(key) = 'text';";
     char* msg = nullptr;
     int rc = sqlite3_exec(db, all.c_str(), nullptr, nullptr, &msg);
     std::string text = msg ? msg : "";
