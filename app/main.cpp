@@ -14,6 +14,7 @@ commands:
   run [options] FILE.scn ...   play scenario files against the game scene (village run --help)
   prefs SUBCOMMAND ...         list, read and change the preference store (village prefs --help)
   --help                       show this text
+  --version                    show the version
 )";
 } // namespace
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         (args.empty() ? std::cerr : std::cout) << kHelp;
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "village " << VILLAGE_VERSION << "\n";
+        return 0;
     }
     const std::string command = args[0];
     args.erase(args.begin());

@@ -1,6 +1,8 @@
 #pragma once
 // `village run`: plays scenario files against the game scene on the simulated clock.
 
+#include "app/game_host.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,8 +28,5 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
 
 // `village run [options] FILE...`: args are the words after "run".
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// The game's own assets: beside the executable when installed, else the source tree's.
-std::filesystem::path defaultAssets();
 
 } // namespace village

@@ -7,6 +7,8 @@
 
 namespace village {
 
+struct CommandSpec;
+
 // One word of a command line: a bare word or a quoted text.
 struct Word {
     std::string text;
@@ -15,7 +17,13 @@ struct Word {
 
 struct Command {
     int line = 0;
-    std::vector<Word> words; // words[0] is the command
+    std::vector<Word> words;           // words[0] is the command
+    const CommandSpec* spec = nullptr; // what the command is, from the table
+    std::size_t firstArg = 1;          // words before it name the command ("pref set", "expect at")
+
+    const Word& arg(std::size_t i) const { return words[firstArg + i]; } // i from 0
+    const std::string& text(std::size_t i) const { return arg(i).text; }
+    std::size_t args() const { return words.size() - firstArg; }
 };
 
 struct Scenario {

@@ -1,6 +1,6 @@
 // The game scene: one frame with the player walking, one physics step, a Save with its commit.
 
-#include "app/game_scripts.h"
+#include "app/game_host.h"
 #include "engine/runtime.h"
 #include "engine/store/sqlite_store.h"
 #include "player/scPlayer.h"
@@ -18,23 +18,24 @@ namespace {
 // The game scene loaded on the given store, with the trace off as in a normal game.
 class Game {
 public:
-    explicit Game(PrefStore& store) : scripts_(gameScripts()) {
-        RuntimeConfig config;
-        config.assets = VILLAGE_ASSETS;
-        rt_.emplace(scripts_, store, trace_, config);
-        loaded_ = rt_->loadScene(0).empty();
+    explicit Game(PrefStore& store) : host_(store, trace_, config()) {
+        loaded_ = host_.boot().empty();
     }
     // False, with the benchmark marked, when the scene does not load.
     bool ready(benchmark::State& state) const {
         if (!loaded_) state.SkipWithError("the scene does not load");
         return loaded_;
     }
-    Runtime& rt() { return *rt_; }
+    Runtime& rt() { return host_.runtime(); }
 
 private:
-    ScriptRegistry scripts_;
+    static GameConfig config() {
+        GameConfig c;
+        c.assets = VILLAGE_ASSETS;
+        return c;
+    }
     Trace trace_;
-    std::optional<Runtime> rt_;
+    GameHost host_;
     bool loaded_ = false;
 };
 

@@ -53,10 +53,6 @@ public:
 
     // Puts the body there at once; nothing of the old motion is kept.
     void teleport(Vec3 feet, double yaw);
-    // Where to stand so that the front volume touches the target: in front of a collider,
-    // facing it across its front face (the target's own facing), or, for a volume, with the
-    // front volume at its centre. False when the target has no shape to touch.
-    bool spotFacing(Object& target, Vec3& feet, double& yaw) const;
 
     Object& body() const { return body_; }
     BodyId bodyId() const { return motor_.body(); }

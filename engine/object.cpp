@@ -89,6 +89,7 @@ void Clip::play() {
     startedAt_ = nowOf(owner_);
     ++starts_;
     traceOf(owner_).line("play", owner_.name());
+    if (AudioOut* out = owner_.scene().runtime().audio()) out->clipStarted(*this);
 }
 
 void Clip::stop() {
@@ -98,6 +99,7 @@ void Clip::stop() {
     }
     playing_ = false;
     traceOf(owner_).line("stop", owner_.name());
+    if (AudioOut* out = owner_.scene().runtime().audio()) out->clipStopped(*this);
 }
 
 bool Clip::isPlaying() const {

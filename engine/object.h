@@ -46,6 +46,7 @@ public:
     bool isPlaying() const; // until its length has passed, or until stopped when looping
     int starts() const { return starts_; }
     Time length() const { return length_; }
+    bool loops() const { return loop_; }
     bool autoplay() const { return autoplay_; } // starts when the scene loads, if shown
     Object& object() const { return owner_; }
 

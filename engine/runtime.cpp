@@ -5,12 +5,21 @@
 
 namespace village {
 
-Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
-                 RuntimeConfig config)
-    : scripts_(scripts), trace_(trace), config_(std::move(config)), random_(config_.seed, faults_),
-      prefs_(store, trace), device_(trace) {
+ScriptServices::ScriptServices(PrefStore& store, Trace& trace, RuntimeConfig config)
+    : trace_(trace), config_(std::move(config)), random_(config_.seed, faults_),
+      prefs_(store, trace), device_(trace, config_.platform) {
     prefs_.setNotices(config_.notices);
 }
+
+void ScriptServices::setQualityLevel(int level) {
+    quality_ = level;
+    trace_.line("quality", level);
+}
+
+Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
+                 RuntimeConfig config)
+    : ScriptServices(store, trace, std::move(config)), scripts_(scripts), ownClock_(config_.fps),
+      clock_(config_.clock ? *config_.clock : ownClock_) {}
 
 Runtime::~Runtime() = default;
 
@@ -32,7 +41,7 @@ void Runtime::applyPendingScene() {
     if (!pendingScene_) return;
     const int index = *pendingScene_;
     pendingScene_.reset();
-    for (std::string& p : loadScene(index)) faults_.report(std::move(p));
+    for (const std::string& p : loadScene(index)) faults_.report(p);
 }
 
 bool Runtime::runs(const Script& s) const {
@@ -42,14 +51,16 @@ bool Runtime::runs(const Script& s) const {
 
 void Runtime::frame() {
     if (!scene_) return; // nothing loaded yet: no time passes
-    now_ += config_.frameLength;
+    previous_ = now_;
     ++frames_;
+    now_ = clock_.frameTime(frames_);
     trace_.setTime(now_);
     Scene& sc = *scene_;
     sc.scheduler().setNow(now_);
+    if (inputSource_) inputSource_->poll(input_);
     input_.sample();
 
-    accumulator_ += config_.frameLength;
+    accumulator_ += now_ - previous_;
     while (accumulator_ >= config_.fixedStep) {
         accumulator_ -= config_.fixedStep;
         fixedStep();
@@ -114,11 +125,6 @@ void Runtime::contactExit(Object& volume, Object& other) {
         if (!volume.gone()) s->onTriggerExit(other);
     for (Script* s : other.scripts())
         if (!other.gone()) s->onTriggerExit(volume);
-}
-
-void Runtime::setQualityLevel(int level) {
-    quality_ = level;
-    trace_.line("quality", level);
 }
 
 void Runtime::call(Script& target, const OperationRef& op, std::string_view className) {

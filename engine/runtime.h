@@ -4,13 +4,19 @@
 //
 // Frame order, one thread:
 //   1. advance the clock                     5. onUpdate of every started script
-//   2. sample input                          6. resume the sequences that are due
+//   2. poll the input source, sample input   6. resume the sequences that are due
 //   3. fixed steps: controller, physics,     7. end of frame: commit the preference store,
 //      then the step's trigger contacts         load a requested scene, flush the trace
 //   4. onStart of scripts not yet started,
 //      then the controller's per-frame look
 // Only scripts whose object is there and shown take part in 4 and 5.
+//
+// Scripts see the runtime as ScriptServices: they can request a scene, never load one, since
+// loading frees the scene that a running sequence lives in. The host loads the first scene and
+// the frame loop performs every request between frames.
 
+#include "engine/backends.h"
+#include "engine/clock.h"
 #include "engine/device.h"
 #include "engine/faults.h"
 #include "engine/input.h"
@@ -32,27 +38,63 @@ namespace village {
 
 struct RuntimeConfig {
     std::filesystem::path assets; // the folder of the scene files
-    Time frameLength = 20'000;    // µs, the fixed frame of headless runs
+    int fps = 50;                 // frames a simulated second, when no clock is given
+    const Clock* clock = nullptr; // the time of each frame; outlives the runtime
     Time fixedStep = 20'000;      // µs, the controller's and physics' step
     std::uint64_t seed = 1;
     bool developer = false;          // the developer keys work
     std::ostream* notices = nullptr; // where a failing store says so, once
+    Platform* platform = nullptr;    // what the device asks of the machine; none headless
 };
 
-class Runtime {
+// What the scripts reach of the runtime.
+class ScriptServices {
+public:
+    Time now() const { return now_; }
+    long frameCount() const { return frames_; }
+    const RuntimeConfig& config() const { return config_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    Prefs& prefs() { return prefs_; }
+    Trace& trace() { return trace_; }
+    Device& device() { return device_; }
+    Faults& faults() { return faults_; }
+
+    // The scene is replaced at the end of the current frame or call.
+    void requestScene(int index) { pendingScene_ = index; }
+
+    // The engine's graphics quality level, which the graphics presets choose.
+    int qualityLevel() const { return quality_; }
+    void setQualityLevel(int level);
+
+protected:
+    ScriptServices(PrefStore& store, Trace& trace, RuntimeConfig config);
+
+    Trace& trace_;
+    RuntimeConfig config_;
+    Faults faults_;
+    Input input_;
+    Random random_;
+    Prefs prefs_;
+    Device device_;
+    Time now_ = 0;
+    long frames_ = 0;
+    std::optional<int> pendingScene_;
+    int quality_ = 0;
+};
+
+class Runtime final : public ScriptServices {
 public:
     Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace, RuntimeConfig config);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Loads scene n now (from "scene<n>.toml"), awake done. Returns the problems of the file;
-    // when there are any, the scene is not replaced.
+    // The host's first scene: loads scene n now (from "scene<n>.toml"), awake done. Returns the
+    // problems of the file; when there are any, no scene is replaced. Only between frames.
     std::vector<std::string> loadScene(int index);
-    // What scripts call: the scene is replaced at the end of the current frame or call.
-    void requestScene(int index) { pendingScene_ = index; }
     // Applies a requested scene load; a bad scene file is reported to faults() and the current
-    // scene stays.
+    // scene stays. The frame loop calls it at the end of each frame; hosts after a call.
     void applyPendingScene();
 
     void frame();
@@ -66,41 +108,27 @@ public:
     // Calls an operation as a button or a scenario would; the trace shows it.
     void call(Script& target, const OperationRef& op, std::string_view className);
 
-    Time now() const { return now_; }
-    Time frameLength() const { return config_.frameLength; }
-    long frameCount() const { return frames_; }
-    const RuntimeConfig& config() const { return config_; }
+    Time frameLength() const { return now_ - previous_; } // of the last frame
 
     Scene& scene() { return *scene_; }
     bool hasScene() const { return scene_ != nullptr; }
-    Input& input() { return input_; }
-    Random& random() { return random_; }
-    Prefs& prefs() { return prefs_; }
-    Trace& trace() { return trace_; }
-    Device& device() { return device_; }
-    Faults& faults() { return faults_; }
 
-    // The engine's graphics quality level, which the graphics presets choose.
-    int qualityLevel() const { return quality_; }
-    void setQualityLevel(int level);
+    // Host back-ends; none by default. They outlive the runtime.
+    void setInputSource(InputSource* source) { inputSource_ = source; }
+    void setAudio(AudioOut* audio) { audio_ = audio; }
+    AudioOut* audio() const { return audio_; }
 
 private:
     void fixedStep();
     bool runs(const Script& s) const;
 
     const ScriptRegistry& scripts_;
-    Trace& trace_;
-    RuntimeConfig config_;
-    Faults faults_;
-    Input input_;
-    Random random_;
-    Prefs prefs_;
-    Device device_;
-    Time now_ = 0;
+    FixedRateClock ownClock_;
+    const Clock& clock_;
+    Time previous_ = 0;
     Time accumulator_ = 0;
-    long frames_ = 0;
-    std::optional<int> pendingScene_;
-    int quality_ = 0;
+    InputSource* inputSource_ = nullptr;
+    AudioOut* audio_ = nullptr;
     std::unique_ptr<Scene> scene_;
 };
 

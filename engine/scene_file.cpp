@@ -442,17 +442,13 @@ private:
         void operation(const OperationRef&) override {}
         void field(const FieldRef& f) override {
             if (f.own) {
-                *static_cast<Animator**>(f.slot) = s_.gameObject().animator();
-                if (!s_.gameObject().animator())
+                if (!wireField(f, s_.gameObject()))
                     l_.problem(t_.source(), who(f) + " needs an animator on object \"" +
                                                 s_.gameObject().name() +
                                                 "\", which the script sits on");
                 return;
             }
-            if (f.access == Access::Private) return;
-            if (f.kind == FieldKind::Int || f.kind == FieldKind::Bool ||
-                f.kind == FieldKind::Float || f.kind == FieldKind::Text)
-                return;
+            if (f.access == Access::Private || f.isValue()) return;
             seen.insert(f.name);
             std::string target = f.name;
             const toml::source_region* where = &t_.source();
@@ -465,8 +461,8 @@ private:
                     }
                     target = n->as_string()->get();
                 }
-            if (f.kind == FieldKind::Script) {
-                wireScript(f, target, *where);
+            if (const auto* link = std::get_if<ScriptLink>(&f.slot)) {
+                wireScript(f, *link, target, *where);
                 return;
             }
             Object* o = l_.scene_.find(target);
@@ -476,36 +472,9 @@ private:
                                "\" (add the object, or name one in the script's wire table)");
                 return;
             }
-            bool ok = true;
-            switch (f.kind) {
-            case FieldKind::Object:
-                *static_cast<Object**>(f.slot) = o;
-                break;
-            case FieldKind::Camera:
-                ok = o->camera() != nullptr;
-                *static_cast<Object**>(f.slot) = o;
-                break;
-            case FieldKind::Clip:
-                ok = (*static_cast<Clip**>(f.slot) = o->clip()) != nullptr;
-                break;
-            case FieldKind::Animator:
-                ok = (*static_cast<Animator**>(f.slot) = o->animator()) != nullptr;
-                break;
-            case FieldKind::Label:
-                ok = (*static_cast<Label**>(f.slot) = o->label()) != nullptr;
-                break;
-            case FieldKind::Input:
-                ok = (*static_cast<TextInput**>(f.slot) = o->input()) != nullptr;
-                break;
-            case FieldKind::Controller:
-                ok = (*static_cast<FirstPersonController**>(f.slot) = o->controller()) != nullptr;
-                break;
-            default:
-                break;
-            }
-            if (!ok)
-                l_.problem(*where, who(f) + " needs " + fieldKindName(f.kind) + ", but object \"" +
-                                       target + "\" has none");
+            if (!wireField(f, *o))
+                l_.problem(*where, who(f) + " needs " + fieldKindName(f.kind()) +
+                                       ", but object \"" + target + "\" has none");
         }
 
     private:
@@ -513,22 +482,22 @@ private:
             return std::string(s_.className()) + "." + f.name;
         }
 
-        void wireScript(const FieldRef& f, const std::string& target,
+        void wireScript(const FieldRef& f, const ScriptLink& link, const std::string& target,
                         const toml::source_region& where) {
             Script* found = nullptr;
             if (target == f.name) {
-                found = l_.scene_.script(f.scriptClass);
+                found = l_.scene_.script(link.scriptClass());
             } else if (Object* o = l_.scene_.find(target)) {
                 for (Script* s : o->scripts())
-                    if (s->className() == f.scriptClass) found = s;
+                    if (s->className() == link.scriptClass()) found = s;
             }
             if (!found) {
                 l_.problem(where, who(f) + " is not wired: the scene has no script " +
-                                      std::string(f.scriptClass) +
+                                      std::string(link.scriptClass()) +
                                       (target == f.name ? "" : " on object \"" + target + "\""));
                 return;
             }
-            f.setScript(f.slot, found);
+            link.set(found);
         }
 
         Loader& l_;

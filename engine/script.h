@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 
 namespace village {
 
@@ -34,12 +35,19 @@ class Animator;
 class Label;
 class TextInput;
 class FirstPersonController;
-class Runtime;
+class ScriptServices;
 class Scene;
 class Script;
 
 enum class Access : std::uint8_t { Public, Private };
 
+// One line of dialogue in both voice sets: the first set's clip and the second's.
+struct VoiceLine {
+    Clip* first = nullptr;
+    Clip* second = nullptr;
+};
+
+// The kinds of field a script declares; the order is that of FieldSlot's alternatives.
 enum class FieldKind : std::uint8_t {
     Int,
     Bool,
@@ -57,16 +65,44 @@ enum class FieldKind : std::uint8_t {
 
 const char* fieldKindName(FieldKind k);
 
+// A scene object that must carry a camera.
+struct CameraSlot {
+    Object** object;
+};
+
+// A link to another script, read and set through the linked script's own class.
+class ScriptLink {
+public:
+    template <class T>
+    explicit ScriptLink(T*& slot)
+        : slot_(&slot), class_(T::kClass),
+          set_([](void* p, Script* s) { *static_cast<T**>(p) = static_cast<T*>(s); }),
+          get_([](void* p) -> Script* { return *static_cast<T**>(p); }) {}
+
+    std::string_view scriptClass() const { return class_; }
+    Script* get() const { return get_(slot_); }
+    // s must be of scriptClass().
+    void set(Script* s) const { set_(slot_, s); }
+
+private:
+    void* slot_;
+    std::string_view class_;
+    void (*set_)(void*, Script*);
+    Script* (*get_)(void*);
+};
+
+using FieldSlot =
+    std::variant<std::int32_t*, bool*, float*, std::string*, Object**, CameraSlot, Clip**,
+                 Animator**, Label**, TextInput**, FirstPersonController**, ScriptLink>;
+
 struct FieldRef {
     const char* name = nullptr;
-    FieldKind kind = FieldKind::Int;
     Access access = Access::Public;
-    void* slot = nullptr;
-    // Script links only.
-    std::string_view scriptClass;
-    void (*setScript)(void* slot, Script* s) = nullptr;
-    Script* (*getScript)(void* slot) = nullptr;
-    bool own = false; // taken from the script's own object, never from the wiring
+    FieldSlot slot;
+    bool own = false; // the animator of the script's own object, never from the wiring
+
+    FieldKind kind() const { return static_cast<FieldKind>(slot.index()); }
+    bool isValue() const { return slot.index() <= static_cast<std::size_t>(FieldKind::Text); }
 };
 
 struct OperationRef {
@@ -81,51 +117,29 @@ public:
     virtual void field(const FieldRef& f) = 0;
     virtual void operation(const OperationRef& op) = 0;
 
-    void value(const char* n, std::int32_t& v, Access a = Access::Public) {
-        put(n, FieldKind::Int, a, &v);
-    }
-    void value(const char* n, bool& v, Access a = Access::Public) {
-        put(n, FieldKind::Bool, a, &v);
-    }
-    void value(const char* n, float& v, Access a = Access::Public) {
-        put(n, FieldKind::Float, a, &v);
-    }
-    void value(const char* n, std::string& v, Access a = Access::Public) {
-        put(n, FieldKind::Text, a, &v);
-    }
-    void object(const char* n, Object*& v, Access a = Access::Public) {
-        put(n, FieldKind::Object, a, &v);
-    }
-    void camera(const char* n, Object*& v, Access a = Access::Public) {
-        put(n, FieldKind::Camera, a, &v);
-    }
-    void clip(const char* n, Clip*& v, Access a = Access::Public) {
-        put(n, FieldKind::Clip, a, &v);
-    }
-    void animator(const char* n, Animator*& v, Access a = Access::Public) {
-        put(n, FieldKind::Animator, a, &v);
-    }
-    void label(const char* n, Label*& v, Access a = Access::Public) {
-        put(n, FieldKind::Label, a, &v);
-    }
-    void input(const char* n, TextInput*& v, Access a = Access::Public) {
-        put(n, FieldKind::Input, a, &v);
+    void value(const char* n, std::int32_t& v, Access a = Access::Public) { put(n, a, &v); }
+    void value(const char* n, bool& v, Access a = Access::Public) { put(n, a, &v); }
+    void value(const char* n, float& v, Access a = Access::Public) { put(n, a, &v); }
+    void value(const char* n, std::string& v, Access a = Access::Public) { put(n, a, &v); }
+    void object(const char* n, Object*& v, Access a = Access::Public) { put(n, a, &v); }
+    void camera(const char* n, Object*& v, Access a = Access::Public) { put(n, a, CameraSlot{&v}); }
+    void clip(const char* n, Clip*& v, Access a = Access::Public) { put(n, a, &v); }
+    void animator(const char* n, Animator*& v, Access a = Access::Public) { put(n, a, &v); }
+    void label(const char* n, Label*& v, Access a = Access::Public) { put(n, a, &v); }
+    void input(const char* n, TextInput*& v, Access a = Access::Public) { put(n, a, &v); }
+    // A voice line is two clip fields, one per voice set ("auT2" and "auaT2").
+    void voice(const char* first, const char* second, VoiceLine& v, Access a = Access::Public) {
+        clip(first, v.first, a);
+        clip(second, v.second, a);
     }
     void controller(const char* n, FirstPersonController*& v, Access a = Access::Public) {
-        put(n, FieldKind::Controller, a, &v);
+        put(n, a, &v);
     }
     // The animator of the object the script sits on; the scene must give that object one.
-    void ownAnimator(const char* n, Animator*& v) {
-        FieldRef f{n, FieldKind::Animator, Access::Private, &v, {}};
-        f.own = true;
-        field(f);
-    }
+    void ownAnimator(const char* n, Animator*& v) { field(FieldRef{n, Access::Private, &v, true}); }
 
     template <class T> void link(const char* n, T*& v, Access a = Access::Public) {
-        FieldRef f{n, FieldKind::Script, a, &v, T::kClass};
-        f.setScript = [](void* slot, Script* s) { *static_cast<T**>(slot) = static_cast<T*>(s); };
-        f.getScript = [](void* slot) -> Script* { return *static_cast<T**>(slot); };
-        field(f);
+        put(n, a, ScriptLink(v));
     }
 
     // An operation without arguments or result, or one that returns a Sequence.
@@ -134,14 +148,37 @@ public:
     template <auto M> static OperationRef makeOperation(const char* n);
 
 private:
-    void put(const char* n, FieldKind k, Access a, void* slot) {
-        field(FieldRef{n, k, a, slot, {}});
-    }
+    void put(const char* n, Access a, FieldSlot slot) { field(FieldRef{n, a, slot}); }
 };
 
 // A field or an operation of a script by its name, private fields included.
 std::optional<FieldRef> findField(Script& s, std::string_view name);
 std::optional<OperationRef> findOperation(Script& s, std::string_view name);
+
+// A value as a scenario or a tool writes it: a bare word (a number, true, false) or a text.
+struct FieldText {
+    std::string_view text;
+    bool quoted = false;
+};
+
+// What a field holds, as a scenario writes it: 3, true, 1.5, "text"; a reference field gives
+// its kind.
+std::string formatField(const FieldRef& f);
+// Checks that v fits a value field (an integer in 32 bits, a flag, a finite number, a text).
+// Returns the problem, naming the field as `shownAs`, or "" when it fits.
+std::string checkFieldValue(const FieldRef& f, FieldText v, std::string_view shownAs);
+// Sets a value field; returns the problem as checkFieldValue does, and then changes nothing.
+std::string setField(const FieldRef& f, FieldText v, std::string_view shownAs);
+// Compares a value field with v by op (== != < <= > >=; flags by == and != only). Returns the
+// problem, or "" with the outcome in `holds`.
+std::string compareField(const FieldRef& f, std::string_view op, FieldText v,
+                         std::string_view shownAs, bool& holds);
+// The scene object a reference field holds (a clip's object, a linked script's object); nullptr
+// when it holds none or is a value field.
+Object* fieldObject(const FieldRef& f);
+// Points a reference field at o, or at o's component of the field's kind; false when o has
+// none. Script links are wired by class, not here.
+bool wireField(const FieldRef& f, Object& o);
 
 class Script {
 public:
@@ -162,7 +199,7 @@ public:
     virtual void onTriggerExit(Object& /*other*/) {}
 
     Object& gameObject() const { return *object_; }
-    Runtime& rt() const;
+    ScriptServices& rt() const; // what a script reaches of the runtime
     Scene& scene() const;
 
     // Runs the sequence's first step now; it belongs to this script.

@@ -5,6 +5,7 @@
 
 #include "engine/object.h"
 #include "engine/script.h"
+#include "player/interaction_codes.h"
 
 #include <string_view>
 
@@ -21,39 +22,39 @@ public:
     void onTriggerEnter(Object& other) override {
         if (other.name() == kPlayerBodyName) trigNumber = Code;
     }
-    void onTriggerExit(Object&) override { trigNumber = 0; }
+    void onTriggerExit(Object&) override { trigNumber = code::none; }
 };
 
 // In front of the letter.
-class scTrigNameTake final : public PlaceTrigger<11> {
+class scTrigNameTake final : public PlaceTrigger<code::letter> {
 public:
     static constexpr std::string_view kClass = "scTrigNameTake";
     std::string_view className() const override { return kClass; }
 };
 
 // Where the valve wheel is fitted.
-class scUpfalake final : public PlaceTrigger<16> {
+class scUpfalake final : public PlaceTrigger<code::valveWheelPlace> {
 public:
     static constexpr std::string_view kClass = "scUpfalake";
     std::string_view className() const override { return kClass; }
 };
 
 // Under the car, where the jack goes.
-class scTrigJak final : public PlaceTrigger<25> {
+class scTrigJak final : public PlaceTrigger<code::jackPlace> {
 public:
     static constexpr std::string_view kClass = "scTrigJak";
     std::string_view className() const override { return kClass; }
 };
 
 // At the village map.
-class scTrigMap final : public PlaceTrigger<30> {
+class scTrigMap final : public PlaceTrigger<code::map> {
 public:
     static constexpr std::string_view kClass = "scTrigMap";
     std::string_view className() const override { return kClass; }
 };
 
 // Where the secret can be viewed.
-class scTrigSec final : public PlaceTrigger<40> {
+class scTrigSec final : public PlaceTrigger<code::secretView> {
 public:
     static constexpr std::string_view kClass = "scTrigSec";
     std::string_view className() const override { return kClass; }

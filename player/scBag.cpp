@@ -1,6 +1,7 @@
 #include "player/scBag.h"
 
 #include "menu/scMenu.h"
+#include "player/interaction_codes.h"
 #include "player/place_triggers.h"
 #include "player/scFrontTest.h"
 #include "player/scPlayer.h"
@@ -130,7 +131,7 @@ void scBag::selectName() {
 
 void scBag::selectBluke() {
     show(bluk);
-    if (front() != 23) return;
+    if (front() != code::blockPlace) return;
     takeBluk = 0;
     usePlaceBluk->hide();
     hideBluk->show();
@@ -142,7 +143,7 @@ void scBag::selectBluke() {
 
 void scBag::selectJak() {
     show(jak);
-    if (_scTrigJak->trigNumber != 25) return;
+    if (_scTrigJak->trigNumber != scTrigJak::kCode) return;
     takeJak = 0;
     _scPlayer->dntakeAnim();
     jakOpen->show();
@@ -152,13 +153,13 @@ void scBag::selectJak() {
     closeBag();
     auJak->play();
     existJackUp = 1;
-    _scTrigJak->trigNumber = 0;
+    _scTrigJak->trigNumber = code::none;
 }
 
 void scBag::selectAchar() {
     show(achar);
     // Taking the cart's wheel, once, with the block in place.
-    if (front() == 24 && existBluk == 1 && existTirGary == 0) {
+    if (front() == code::cartWheel && existBluk == 1 && existTirGary == 0) {
         takeTayer = 1;
         _scSave->SVtire = 1;
         tirGari->hide();
@@ -170,7 +171,7 @@ void scBag::selectAchar() {
         if (existMptyTire == 1) takeAchar = 0;
     }
     // Taking the flat wheel off the raised car.
-    if (front() == 26 && existJackUp == 1) {
+    if (front() == code::carWheel && existJackUp == 1) {
         tirUp->hide();
         pichGrandCar->show();
         tirOut->show();
@@ -184,7 +185,7 @@ void scBag::selectAchar() {
 
 void scBag::selectTayer() {
     show(tayer);
-    if (front() != 26 || existMptyTire != 1) return;
+    if (front() != code::carWheel || existMptyTire != 1) return;
     takeTayer = 0;
     usePlaceCarTir->hide();
     jakOpen->hide();
@@ -192,13 +193,13 @@ void scBag::selectTayer() {
     closeBag();
     _scPlayer->dntakeAnim();
     auTir->play();
-    _scPlayer->say(_scPlayer->auT26, _scPlayer->auaT26);
+    _scPlayer->say(_scPlayer->auT26);
     carHasTire = true;
 }
 
 void scBag::selectFalake() {
     show(falake);
-    if (_scUpfalake->trigNumber != 16 || existKalon != 1) return;
+    if (_scUpfalake->trigNumber != scUpfalake::kCode || existKalon != 1) return;
     takeFalake = 0;
     putFalake = 1;
     usePlaceFalake->hide();
@@ -207,24 +208,24 @@ void scBag::selectFalake() {
     _scPlayer->takeAnim();
     auGasinKalon->play();
     existFullKalon = 1;
-    _scUpfalake->trigNumber = 0;
+    _scUpfalake->trigNumber = code::none;
 }
 
 void scBag::selectBattery() {
     show(battery);
-    if (front() != 28) return;
+    if (front() != code::batteryPlace) return;
     takeBattery = 0;
     usePlaceBattery->hide();
     closeBag();
     _scPlayer->takeAnim();
     _scPlayer->auTaek->play();
-    _scPlayer->say(_scPlayer->auT27, _scPlayer->auaT27);
+    _scPlayer->say(_scPlayer->auT27);
     carHasBattery = true;
 }
 
 void scBag::selectKalonmpty() {
     show(kalonmpty);
-    if (front() != 13) return;
+    if (front() != code::emptyCanPlace) return;
     takeKalonmpty = 0;
     usePlaceKalon->hide();
     hideKalon->show();
@@ -236,13 +237,13 @@ void scBag::selectKalonmpty() {
 
 void scBag::selectKalonfull() {
     show(kalonfull);
-    if (front() != 18) return;
+    if (front() != code::fuelPlace) return;
     takeKalonfull = 0;
     usePlaceGas->hide();
     closeBag();
     _scPlayer->takeAnim();
     auGasinCar->play();
-    _scPlayer->say(_scPlayer->auT25, _scPlayer->auaT25);
+    _scPlayer->say(_scPlayer->auT25);
     carHasGos = true;
 }
 

@@ -1,6 +1,7 @@
 #include "player/scFrontTest.h"
 
 #include "engine/object.h"
+#include "player/interaction_codes.h"
 #include "player/scPlayer.h"
 #include "race/scOnline.h"
 
@@ -9,18 +10,46 @@
 namespace village {
 
 namespace {
-// Codes 7 to 10 are not used; 40 is the secret view's place volume alone.
+// The secret view has no name here: only its place volume records it.
 constexpr std::pair<std::string_view, std::int32_t> kCodes[] = {
-    {"pirTrig", 1},        {"babagoliTrig", 2}, {"farmanTrig", 3},     {"halvaTrig", 4},
-    {"hasanTrig", 5},      {"sayadTrig", 6},    {"naame", 11},         {"kalon", 12},
-    {"usePlaceKalon", 13}, {"achar", 14},       {"falake", 15},        {"usePlaceFalake", 16},
-    {"kalon2", 17},        {"usePlaceGas", 18}, {"usePlaceLader", 19}, {"usePlaceLader2", 20},
-    {"jak", 21},           {"Bluk", 22},        {"usePlaceBluk", 23},  {"tirGari", 24},
-    {"usePlaceJak", 25},   {"carFixTir", 26},   {"boxBk", 27},         {"usePlaceBattery", 28},
-    {"houseEndTrig", 29},  {"map", 30},         {"zumi", 31},          {"dorM", 32},
-    {"dorS", 33},          {"dorH", 34},        {"dorB", 35},          {"dorG", 36},
-    {"dorE1", 37},         {"dorE2", 37},       {"dorE3", 37},         {"secValu1", 38},
-    {"secValu2", 39},      {"kalamZumi", 41},
+    {"pirTrig", code::pir},
+    {"babagoliTrig", code::babagoli},
+    {"farmanTrig", code::farman},
+    {"halvaTrig", code::halva},
+    {"hasanTrig", code::hasan},
+    {"sayadTrig", code::hunter},
+    {"naame", code::letter},
+    {"kalon", code::emptyCan},
+    {"usePlaceKalon", code::emptyCanPlace},
+    {"achar", code::wrench},
+    {"falake", code::valveWheel},
+    {"usePlaceFalake", code::valveWheelPlace},
+    {"kalon2", code::fullCan},
+    {"usePlaceGas", code::fuelPlace},
+    {"usePlaceLader", code::ladderUp},
+    {"usePlaceLader2", code::ladderDown},
+    {"jak", code::jack},
+    {"Bluk", code::block},
+    {"usePlaceBluk", code::blockPlace},
+    {"tirGari", code::cartWheel},
+    {"usePlaceJak", code::jackPlace},
+    {"carFixTir", code::carWheel},
+    {"boxBk", code::battery},
+    {"usePlaceBattery", code::batteryPlace},
+    {"houseEndTrig", code::houseEnd},
+    {"map", code::map},
+    {"zumi", code::zumi},
+    {"dorM", code::doorM},
+    {"dorS", code::doorS},
+    {"dorH", code::doorH},
+    {"dorB", code::doorB},
+    {"dorG", code::doorG},
+    {"dorE1", code::lockedDoor},
+    {"dorE2", code::lockedDoor},
+    {"dorE3", code::lockedDoor},
+    {"secValu1", code::secretValve1},
+    {"secValu2", code::secretValve2},
+    {"kalamZumi", code::clipMachine},
 };
 } // namespace
 
@@ -44,7 +73,7 @@ void scFrontTest::onTriggerEnter(Object& other) {
 }
 
 void scFrontTest::onTriggerExit(Object&) {
-    trigNumber = 0;
+    trigNumber = code::none;
 }
 
 } // namespace village

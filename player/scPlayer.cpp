@@ -114,40 +114,51 @@ void scPlayer::describe(Describe& d) {
                               {"auDorMetal", &auDorMetal},
                               {"auDorLock", &auDorLock},
                               {"auValue", &auValue},
-                              {"aukhish", &aukhish},
-                              {"auT24", &auT24},
-                              {"auT25", &auT25},
-                              {"auT26", &auT26},
-                              {"auT27", &auT27},
-                              {"auaT24", &auaT24},
-                              {"auaT25", &auaT25},
-                              {"auaT26", &auaT26},
-                              {"auaT27", &auaT27}})
+                              {"aukhish", &aukhish}})
         d.clip(name, *slot);
-    // The conversations' voice lines: first set, second set, the hunter's one set.
-    for (auto [name, slot] :
-         {std::pair{"auT2", &auT2}, {"auT3", &auT3},     {"auT4", &auT4},     {"auT5", &auT5},
-          {"auT6", &auT6},          {"auT7", &auT7},     {"auT8", &auT8},     {"auT9", &auT9},
-          {"auT10", &auT10},        {"auT11", &auT11},   {"auT12", &auT12},   {"auT13", &auT13},
-          {"auT14", &auT14},        {"auT15", &auT15},   {"auT16", &auT16},   {"auT17", &auT17},
-          {"auT18", &auT18},        {"auT19", &auT19},   {"auT20", &auT20},   {"auT23", &auT23},
-          {"auP1", &auP1},          {"auP2", &auP2},     {"auP3", &auP3},     {"auB1", &auB1},
-          {"auB2", &auB2},          {"auB3", &auB3},     {"auF1", &auF1},     {"auF2", &auF2},
-          {"auF3", &auF3},          {"auHL1", &auHL1},   {"auHL2", &auHL2},   {"auH1", &auH1},
-          {"auH2", &auH2},          {"auH3", &auH3},     {"auH4", &auH4},     {"auaT2", &auaT2},
-          {"auaT3", &auaT3},        {"auaT4", &auaT4},   {"auaT5", &auaT5},   {"auaT6", &auaT6},
-          {"auaT7", &auaT7},        {"auaT8", &auaT8},   {"auaT9", &auaT9},   {"auaT10", &auaT10},
-          {"auaT11", &auaT11},      {"auaT12", &auaT12}, {"auaT13", &auaT13}, {"auaT14", &auaT14},
-          {"auaT15", &auaT15},      {"auaT16", &auaT16}, {"auaT17", &auaT17}, {"auaT18", &auaT18},
-          {"auaT19", &auaT19},      {"auaT20", &auaT20}, {"auaT23", &auaT23}, {"auaP1", &auaP1},
-          {"auaP2", &auaP2},        {"auaP3", &auaP3},   {"auaB1", &auaB1},   {"auaB2", &auaB2},
-          {"auaB3", &auaB3},        {"auaF1", &auaF1},   {"auaF2", &auaF2},   {"auaF3", &auaF3},
-          {"auaHL1", &auaHL1},      {"auaHL2", &auaHL2}, {"auaH1", &auaH1},   {"auaH2", &auaH2},
-          {"auaH3", &auaH3},        {"auaH4", &auaH4},   {"auT21", &auT21},   {"auS1", &auS1},
-          {"auT32", &auT32},        {"auT33", &auT33},   {"auT34", &auT34},   {"auT35", &auT35},
-          {"auT36", &auT36},        {"auT37", &auT37},   {"auT38", &auT38},   {"auS3", &auS3},
-          {"auS4", &auS4},          {"auS5", &auS5},     {"auS6", &auS6},     {"auS7", &auS7},
-          {"auS8", &auS8},          {"auS9", &auS9}})
+    // The voice lines, each by its first-set and second-set name; the hunter's one set after.
+    struct Named {
+        const char* first;
+        const char* second;
+        VoiceLine* line;
+    };
+    for (const Named& v : {Named{"auT24", "auaT24", &auT24}, {"auT25", "auaT25", &auT25},
+                           {"auT26", "auaT26", &auT26},      {"auT27", "auaT27", &auT27},
+                           {"auT2", "auaT2", &auT2},         {"auT3", "auaT3", &auT3},
+                           {"auT4", "auaT4", &auT4},         {"auT5", "auaT5", &auT5},
+                           {"auT6", "auaT6", &auT6},         {"auT7", "auaT7", &auT7},
+                           {"auT8", "auaT8", &auT8},         {"auT9", "auaT9", &auT9},
+                           {"auT10", "auaT10", &auT10},      {"auT11", "auaT11", &auT11},
+                           {"auT12", "auaT12", &auT12},      {"auT13", "auaT13", &auT13},
+                           {"auT14", "auaT14", &auT14},      {"auT15", "auaT15", &auT15},
+                           {"auT16", "auaT16", &auT16},      {"auT17", "auaT17", &auT17},
+                           {"auT18", "auaT18", &auT18},      {"auT19", "auaT19", &auT19},
+                           {"auT20", "auaT20", &auT20},      {"auT23", "auaT23", &auT23},
+                           {"auP1", "auaP1", &auP1},         {"auP2", "auaP2", &auP2},
+                           {"auP3", "auaP3", &auP3},         {"auB1", "auaB1", &auB1},
+                           {"auB2", "auaB2", &auB2},         {"auB3", "auaB3", &auB3},
+                           {"auF1", "auaF1", &auF1},         {"auF2", "auaF2", &auF2},
+                           {"auF3", "auaF3", &auF3},         {"auHL1", "auaHL1", &auHL1},
+                           {"auHL2", "auaHL2", &auHL2},      {"auH1", "auaH1", &auH1},
+                           {"auH2", "auaH2", &auH2},         {"auH3", "auaH3", &auH3},
+                           {"auH4", "auaH4", &auH4}})
+        d.voice(v.first, v.second, *v.line);
+    for (auto [name, slot] : {std::pair{"auT21", &auT21},
+                              {"auS1", &auS1},
+                              {"auT32", &auT32},
+                              {"auT33", &auT33},
+                              {"auT34", &auT34},
+                              {"auT35", &auT35},
+                              {"auT36", &auT36},
+                              {"auT37", &auT37},
+                              {"auT38", &auT38},
+                              {"auS3", &auS3},
+                              {"auS4", &auS4},
+                              {"auS5", &auS5},
+                              {"auS6", &auS6},
+                              {"auS7", &auS7},
+                              {"auS8", &auS8},
+                              {"auS9", &auS9}})
         d.clip(name, *slot);
     for (auto [name, slot] : {std::pair{"sayadIsTalking1", &sayadIsTalking1},
                               {"sayadIsTalking2", &sayadIsTalking2},
@@ -192,9 +203,9 @@ void scPlayer::describe(Describe& d) {
     d.op<&scPlayer::stopAllLK>("stopAllLK");
 }
 
-void scPlayer::say(Clip* first, Clip* second) {
-    if (Language == 1) first->play();
-    if (Language == 2) second->play();
+void scPlayer::say(const VoiceLine& line) {
+    if (Language == 1) line.first->play();
+    if (Language == 2) line.second->play();
 }
 
 void scPlayer::onStart() {
@@ -311,7 +322,7 @@ void scPlayer::animStartTalk() {
     Anim->setBool("isWalk", false);
     Anim->setBool("isRun", false);
     Anim->setBool("isIdle", false);
-    Anim->fire("isTalk");
+    Anim->fire(kIsTalk);
 }
 
 void scPlayer::animStopTalk() {

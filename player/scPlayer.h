@@ -129,37 +129,13 @@ public:
     Clip* auDorLock = nullptr;
     Clip* auValue = nullptr;
     Clip* aukhish = nullptr;
-    // Voice lines of the repair, first and second voice set
-    Clip* auT24 = nullptr;
-    Clip* auT25 = nullptr;
-    Clip* auT26 = nullptr;
-    Clip* auT27 = nullptr;
-    Clip* auaT24 = nullptr;
-    Clip* auaT25 = nullptr;
-    Clip* auaT26 = nullptr;
-    Clip* auaT27 = nullptr;
-    // Voice lines of the quest chain and the side lines, first voice set
-    Clip *auT2 = nullptr, *auT3 = nullptr, *auT4 = nullptr, *auT5 = nullptr, *auT6 = nullptr;
-    Clip *auT7 = nullptr, *auT8 = nullptr, *auT9 = nullptr, *auT10 = nullptr, *auT11 = nullptr;
-    Clip *auT12 = nullptr, *auT13 = nullptr, *auT14 = nullptr, *auT15 = nullptr;
-    Clip *auT16 = nullptr, *auT17 = nullptr, *auT18 = nullptr, *auT19 = nullptr;
-    Clip *auT20 = nullptr, *auT23 = nullptr;
-    Clip *auP1 = nullptr, *auP2 = nullptr, *auP3 = nullptr;
-    Clip *auB1 = nullptr, *auB2 = nullptr, *auB3 = nullptr;
-    Clip *auF1 = nullptr, *auF2 = nullptr, *auF3 = nullptr;
-    Clip *auHL1 = nullptr, *auHL2 = nullptr;
-    Clip *auH1 = nullptr, *auH2 = nullptr, *auH3 = nullptr, *auH4 = nullptr;
-    // The same lines, second voice set
-    Clip *auaT2 = nullptr, *auaT3 = nullptr, *auaT4 = nullptr, *auaT5 = nullptr;
-    Clip *auaT6 = nullptr, *auaT7 = nullptr, *auaT8 = nullptr, *auaT9 = nullptr;
-    Clip *auaT10 = nullptr, *auaT11 = nullptr, *auaT12 = nullptr, *auaT13 = nullptr;
-    Clip *auaT14 = nullptr, *auaT15 = nullptr, *auaT16 = nullptr, *auaT17 = nullptr;
-    Clip *auaT18 = nullptr, *auaT19 = nullptr, *auaT20 = nullptr, *auaT23 = nullptr;
-    Clip *auaP1 = nullptr, *auaP2 = nullptr, *auaP3 = nullptr;
-    Clip *auaB1 = nullptr, *auaB2 = nullptr, *auaB3 = nullptr;
-    Clip *auaF1 = nullptr, *auaF2 = nullptr, *auaF3 = nullptr;
-    Clip *auaHL1 = nullptr, *auaHL2 = nullptr;
-    Clip *auaH1 = nullptr, *auaH2 = nullptr, *auaH3 = nullptr, *auaH4 = nullptr;
+    // Voice lines in both voice sets: the repair's
+    VoiceLine auT24, auT25, auT26, auT27;
+    // The quest chain's and the side lines'
+    VoiceLine auT2, auT3, auT4, auT5, auT6, auT7, auT8, auT9, auT10, auT11, auT12, auT13;
+    VoiceLine auT14, auT15, auT16, auT17, auT18, auT19, auT20, auT23;
+    VoiceLine auP1, auP2, auP3, auB1, auB2, auB3, auF1, auF2, auF3, auHL1, auHL2;
+    VoiceLine auH1, auH2, auH3, auH4;
     // The hunter's conversation has one voice set: the greetings, the questions, the stories
     Clip *auT21 = nullptr, *auS1 = nullptr;
     Clip *auT32 = nullptr, *auT33 = nullptr, *auT34 = nullptr, *auT35 = nullptr;
@@ -204,8 +180,8 @@ public:
     Sequence viewMap();
     Sequence camSecTimer();
 
-    // A voice line: the first-set clip when Language is 1, the second-set clip when it is 2.
-    void say(Clip* first, Clip* second);
+    // A voice line in the voice set Language names when it starts: 1 the first, 2 the second.
+    void say(const VoiceLine& line);
 
     // The quest chain, one conversation per meeting; each changes its counter at its end.
     Sequence timer1(); // Pir, first meeting
@@ -240,8 +216,20 @@ public:
     void stopAllLK();
 
 private:
-    // A player line: the talk animation, the talk camera, the line.
-    void playerLine(Clip* first, Clip* second);
+    // The talk flag of every villager's animator, and the player's talk animation.
+    static constexpr std::string_view kIsTalk = "isTalk";
+
+    // A player line: the talk animation, the talk camera, the line. The hunter's conversation
+    // has one voice set: its clips play whatever the language.
+    void playerLine(const VoiceLine& line);
+    void playerLine(Clip* line);
+    // A villager line: the player stops talking, the villager's close-up, the villager talks
+    // (Hasan has no animator and only gets the close-up), the line.
+    void villagerLine(Object* camera, Animator* villager, const VoiceLine& line);
+    void villagerLine(Object* camera, Animator* villager, Clip* line);
+    void villagerLine(Object* camera, const VoiceLine& line);
+    // The villager's talk animation ends with his line.
+    void villagerDone(Animator* villager);
     // Starts a quest conversation unless its previous start is still running.
     void startConversation(SeqHandle& h, Sequence (scPlayer::*conversation)());
     Sequence peopleTimer(); // the side lines' shared cool-down
@@ -268,8 +256,17 @@ private:
     void secretCheck();
     void traceStub(std::string_view op);
 
-    // One per quest conversation, timer1 to timer7: a second start while one runs is ignored.
-    SeqHandle conversations_[7];
+    // One per quest conversation: a second start while one runs is ignored.
+    struct Conversations {
+        SeqHandle pir;      // timer1
+        SeqHandle babagoli; // timer2
+        SeqHandle letter;   // timer3
+        SeqHandle farman;   // timer4
+        SeqHandle halva;    // timer5
+        SeqHandle hasan;    // timer6
+        SeqHandle hasanCar; // timer7
+    };
+    Conversations conversations_;
     // The running stories; a greeting during a story reopens the panel, so more than one can run.
     std::vector<SeqHandle> stories_;
 };

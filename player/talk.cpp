@@ -3,6 +3,7 @@
 
 #include "engine/runtime.h"
 #include "menu/scMenu.h"
+#include "player/interaction_codes.h"
 #include "player/place_triggers.h"
 #include "player/scBag.h"
 #include "player/scFrontTest.h"
@@ -27,39 +28,41 @@ void scPlayer::talk() {
     const auto front = [this] { return ft->trigNumber; };
 
     // 1 to 13: the villagers. A quest conversation already running is not started again.
-    if (front() == 1 && pirTalk == 0) startConversation(conversations_[0], &scPlayer::timer1);
-    if (front() == 1 && babaTalk == 1 && pirTalk == 1 && bag.takeNaame == 1)
-        startConversation(conversations_[2], &scPlayer::timer3);
-    if (front() == 2 && pirTalk == 1 && babaTalk == 0)
-        startConversation(conversations_[1], &scPlayer::timer2);
-    if (front() == 2 && pirTalk != 1 && peopleCanTalk) sideLine(timer2f());
-    if (front() == 3 && pirTalk == 2 && farmanTalk == 0)
-        startConversation(conversations_[3], &scPlayer::timer4);
-    if (front() == 3 && pirTalk != 2 && peopleCanTalk) sideLine(timer4f());
-    if (front() == 3 && farmanTalk != 0 && peopleCanTalk) sideLine(timer4f());
-    if (front() == 4 && farmanTalk == 1 && halvaTalk == 0)
-        startConversation(conversations_[4], &scPlayer::timer5);
-    if (front() == 4 && farmanTalk != 1 && peopleCanTalk) sideLine(timer5f());
-    if (front() == 4 && halvaTalk != 0 && peopleCanTalk) sideLine(timer5f());
-    if (front() == 5 && halvaTalk == 1 && hasanTalk == 0)
-        startConversation(conversations_[5], &scPlayer::timer6);
-    if (front() == 5 && bag.carHasBattery && bag.carHasGos && bag.carHasTire && hasanTalk == 1)
-        startConversation(conversations_[6], &scPlayer::timer7);
+    if (front() == code::pir && pirTalk == 0)
+        startConversation(conversations_.pir, &scPlayer::timer1);
+    if (front() == code::pir && babaTalk == 1 && pirTalk == 1 && bag.takeNaame == 1)
+        startConversation(conversations_.letter, &scPlayer::timer3);
+    if (front() == code::babagoli && pirTalk == 1 && babaTalk == 0)
+        startConversation(conversations_.babagoli, &scPlayer::timer2);
+    if (front() == code::babagoli && pirTalk != 1 && peopleCanTalk) sideLine(timer2f());
+    if (front() == code::farman && pirTalk == 2 && farmanTalk == 0)
+        startConversation(conversations_.farman, &scPlayer::timer4);
+    if (front() == code::farman && pirTalk != 2 && peopleCanTalk) sideLine(timer4f());
+    if (front() == code::farman && farmanTalk != 0 && peopleCanTalk) sideLine(timer4f());
+    if (front() == code::halva && farmanTalk == 1 && halvaTalk == 0)
+        startConversation(conversations_.halva, &scPlayer::timer5);
+    if (front() == code::halva && farmanTalk != 1 && peopleCanTalk) sideLine(timer5f());
+    if (front() == code::halva && halvaTalk != 0 && peopleCanTalk) sideLine(timer5f());
+    if (front() == code::hasan && halvaTalk == 1 && hasanTalk == 0)
+        startConversation(conversations_.hasan, &scPlayer::timer6);
+    if (front() == code::hasan && bag.carHasBattery && bag.carHasGos && bag.carHasTire &&
+        hasanTalk == 1)
+        startConversation(conversations_.hasanCar, &scPlayer::timer7);
     // The hunter's greeting starts again on every request, by design.
-    if (front() == 6) start(timer8());
+    if (front() == code::hunter) start(timer8());
 
     // 14: the letter
-    if (_scTrigNameTake->trigNumber == 11 && once1) {
+    if (_scTrigNameTake->trigNumber == scTrigNameTake::kCode && once1) {
         takeAnim();
         auLaterTaek->play();
         naame->hide();
         bag.takeNaame = 1;
         save.SVname = 1;
-        _scTrigNameTake->trigNumber = 0;
+        _scTrigNameTake->trigNumber = code::none;
         once1 = false;
     }
     // 15: the empty fuel can
-    if (front() == 12 && hasanTalk == 1 && once2) {
+    if (front() == code::emptyCan && hasanTalk == 1 && once2) {
         takeAnim();
         auTaek->play();
         kalon1->hide();
@@ -68,9 +71,9 @@ void scPlayer::talk() {
         once2 = false;
     }
     // 16
-    if (front() == 13) openBag();
+    if (front() == code::emptyCanPlace) openBag();
     // 17: the wrench
-    if (front() == 14 && hasanTalk == 1 && once3) {
+    if (front() == code::wrench && hasanTalk == 1 && once3) {
         dntakeAnim();
         auTaek->play();
         achar->hide();
@@ -79,7 +82,7 @@ void scPlayer::talk() {
         once3 = false;
     }
     // 18: the valve wheel
-    if (front() == 15 && hasanTalk == 1 && once4) {
+    if (front() == code::valveWheel && hasanTalk == 1 && once4) {
         takeAnim();
         falake->hide();
         auFalake->play();
@@ -88,9 +91,9 @@ void scPlayer::talk() {
         once4 = false;
     }
     // 19
-    if (_scUpfalake->trigNumber == 16) openBag();
+    if (_scUpfalake->trigNumber == scUpfalake::kCode) openBag();
     // 20: the full fuel can
-    if (front() == 17 && bag.existFullKalon == 1 && once5) {
+    if (front() == code::fullCan && bag.existFullKalon == 1 && once5) {
         takeAnim();
         auTaek->play();
         kalon2->hide();
@@ -99,20 +102,20 @@ void scPlayer::talk() {
         once5 = false;
     }
     // 21
-    if (front() == 18 && !bag.carHasGos) openBag();
+    if (front() == code::fuelPlace && !bag.carHasGos) openBag();
     // 22, 23: the ladder; the lock has begun before the player is moved
-    if (front() == 19) {
+    if (front() == code::ladderUp) {
         animladerUp();
         auLader->play();
         fps->setPosition(pointLadertop->position());
     }
-    if (front() == 20) {
+    if (front() == code::ladderDown) {
         animladerDn();
         auLader->play();
         fps->setPosition(pointLaderdn->position());
     }
     // 24: the block
-    if (front() == 22 && hasanTalk == 1 && once6) {
+    if (front() == code::block && hasanTalk == 1 && once6) {
         dntakeAnim();
         auTaek->play();
         bluk->hide();
@@ -121,10 +124,10 @@ void scPlayer::talk() {
         once6 = false;
     }
     // 25, 26
-    if (front() == 23 && bag.existBluk == 0) openBag();
-    if (front() == 24 && bag.existTirGary == 0) openBag();
+    if (front() == code::blockPlace && bag.existBluk == 0) openBag();
+    if (front() == code::cartWheel && bag.existTirGary == 0) openBag();
     // 27: the jack
-    if (front() == 21 && hasanTalk == 1 && once7) {
+    if (front() == code::jack && hasanTalk == 1 && once7) {
         dntakeAnim();
         jak->hide();
         auTaek->play();
@@ -133,32 +136,32 @@ void scPlayer::talk() {
         once7 = false;
     }
     // 28, 29
-    if (_scTrigJak->trigNumber == 25) openBag();
-    if (front() == 26 && hasanTalk == 1 && !bag.carHasTire) openBag();
+    if (_scTrigJak->trigNumber == scTrigJak::kCode) openBag();
+    if (front() == code::carWheel && hasanTalk == 1 && !bag.carHasTire) openBag();
     // 30: the battery, only while the saved story has not taken it
-    if (front() == 27 && hasanTalk == 1 && save.SVbattery == 0 && once8) {
+    if (front() == code::battery && hasanTalk == 1 && save.SVbattery == 0 && once8) {
         takeAnim();
         battery->hide();
         light1->hide();
         light2->hide();
         light3->hide();
         auBattery->play();
-        say(auT24, auaT24);
+        say(auT24);
         auElectric->stop();
         bag.takeBattery = 1;
         save.SVbattery = 1;
         once8 = false;
     }
     // 31, 32
-    if (front() == 28 && !bag.carHasBattery) openBag();
-    if (_scTrigMap->trigNumber == 30) start(viewMap());
+    if (front() == code::batteryPlace && !bag.carHasBattery) openBag();
+    if (_scTrigMap->trigNumber == scTrigMap::kCode) start(viewMap());
     // 34 to 39: the doors; door S opens once a story has been finished
-    if (front() == 32 && dorOnce1 == 0) {
+    if (front() == code::doorM && dorOnce1 == 0) {
         animDorM->fire("isDorM");
         auDor->play();
         dorOnce1 = 1;
     }
-    if (front() == 33 && dorOnce2 == 0) {
+    if (front() == code::doorS && dorOnce2 == 0) {
         if (_scMenu->endNumber >= 1) {
             animDorS->fire("isDor");
             auDor->play();
@@ -166,27 +169,27 @@ void scPlayer::talk() {
         }
         if (_scMenu->endNumber == 0) auDorLock->play();
     }
-    if (front() == 34 && dorOnce3 == 0) {
+    if (front() == code::doorH && dorOnce3 == 0) {
         animDorH->fire("isDor");
         auDor->play();
         dorOnce3 = 1;
     }
-    if (front() == 35) auDorLock->play();
-    if (front() == 36 && dorOnce4 == 0) {
+    if (front() == code::doorB) auDorLock->play();
+    if (front() == code::doorG && dorOnce4 == 0) {
         animDorG->fire("isDor");
         auDorMetal->play();
         dorOnce4 = 1;
     }
-    if (front() == 37) auDorLock->play();
+    if (front() == code::lockedDoor) auDorLock->play();
     // 40, 41: the secret valves, no guard
-    if (front() == 38) {
+    if (front() == code::secretValve1) {
         takeAnim();
         auValue->play();
         secValue1 = true;
         value1->hide();
         secretCheck();
     }
-    if (front() == 39) {
+    if (front() == code::secretValve2) {
         takeAnim();
         auValue->play();
         secValue2 = true;
@@ -194,7 +197,7 @@ void scPlayer::talk() {
         secretCheck();
     }
     // 42
-    if (_scTrigSec->trigNumber == 40) {
+    if (_scTrigSec->trigNumber == scTrigSec::kCode) {
         camSec->show();
         start(camSecTimer());
     }

@@ -37,18 +37,13 @@ Sequence scPlayer::timer8() {
     fps->setPosition(pointSayadHome->position());
     startWait();
     startGestureLoop();
-    animStartTalk();
-    camTalkActive();
-    auT21->play();
+    playerLine(auT21);
     co_await seconds(1);
 
-    animStopTalk();
-    camSayadActive();
-    sAnim->setBool("isTalk", true);
-    auS1->play();
+    villagerLine(camSayad, sAnim, auS1);
     co_await seconds(1);
 
-    sAnim->setBool("isTalk", false);
+    villagerDone(sAnim);
     panelSayad->show();
 }
 
@@ -57,21 +52,16 @@ Sequence scPlayer::tellStory(int n) {
     this->*s.telling = true;
     startWait();
     panelSayad->hide();
-    animStartTalk();
-    camTalkActive();
-    (this->*s.question)->play();
+    playerLine(this->*s.question);
     co_await seconds(s.questionWait);
 
     buttStalking->show();
-    animStopTalk();
-    camSayadActive();
-    sAnim->setBool("isTalk", true);
-    (this->*s.story)->play();
+    villagerLine(camSayad, sAnim, this->*s.story);
     co_await seconds(s.storyWait);
 
     // Back to the panel, still locked and on the hunter's camera.
     if (this->*s.telling) {
-        sAnim->setBool("isTalk", false);
+        villagerDone(sAnim);
         panelSayad->show();
         this->*s.telling = false;
         buttStalking->hide();
@@ -153,7 +143,7 @@ void scPlayer::StopStalking() {
     cancelStories();
     animStopTalk();
     stopHunterClips();
-    sAnim->setBool("isTalk", false);
+    villagerDone(sAnim);
     panelSayad->show();
     clearStoryFlags();
 }
@@ -166,7 +156,7 @@ void scPlayer::StopSayad() {
     panelSayad->hide();
     // A greeting during a story reopens the panel with the stop control up: take it down too.
     buttStalking->hide();
-    sAnim->setBool("isTalk", false);
+    villagerDone(sAnim);
     stopHunterClips();
     stopWait();
     clearStoryFlags();

@@ -8,12 +8,6 @@
 
 namespace village {
 
-void scPlayer::playerLine(Clip* first, Clip* second) {
-    animStartTalk();
-    camTalkActive();
-    say(first, second);
-}
-
 void scPlayer::startConversation(SeqHandle& h, Sequence (scPlayer::*conversation)()) {
     // Two copies of one conversation would talk over each other and fight over the cameras.
     if (running(h)) return;
@@ -23,17 +17,14 @@ void scPlayer::startConversation(SeqHandle& h, Sequence (scPlayer::*conversation
 // Pir, first meeting (20 s).
 Sequence scPlayer::timer1() {
     startWait();
-    playerLine(auT2, auaT2);
+    playerLine(auT2);
     co_await seconds(4);
 
-    animStopTalk();
-    camPirActive();
-    pAnim->setBool("isTalk", true);
-    say(auP1, auaP1);
+    villagerLine(camPir, pAnim, auP1);
     co_await seconds(13);
 
-    pAnim->setBool("isTalk", false);
-    playerLine(auT3, auaT3);
+    villagerDone(pAnim);
+    playerLine(auT3);
     co_await seconds(3);
 
     animStopTalk();
@@ -45,26 +36,24 @@ Sequence scPlayer::timer1() {
 // Babagoli puts out the letter (16.5 s).
 Sequence scPlayer::timer2() {
     startWait();
-    playerLine(auT4, auaT4);
+    playerLine(auT4);
     co_await seconds(4.5);
 
-    animStopTalk();
-    camBabaActive();
-    bAnim->setBool("isTalk", true);
-    say(auB1, auaB1);
+    villagerLine(camBaba, bAnim, auB1);
     co_await seconds(4);
 
     // The player listens: no line and no talk animation.
-    bAnim->setBool("isTalk", false);
+    villagerDone(bAnim);
     camTalkActive();
     co_await seconds(3);
 
+    // Babagoli goes on: the player was not talking, so there is no talk animation to stop.
     camBabaActive();
-    bAnim->setBool("isTalk", true);
-    say(auB2, auaB2);
+    bAnim->setBool(kIsTalk, true);
+    say(auB2);
     co_await seconds(3);
 
-    bAnim->setBool("isTalk", false);
+    villagerDone(bAnim);
     naame->show();
     camNaame->show();
     co_await seconds(2);
@@ -78,32 +67,27 @@ Sequence scPlayer::timer2() {
 // The letter is delivered to Pir (47 s).
 Sequence scPlayer::timer3() {
     startWait();
-    playerLine(auT5, auaT5);
+    playerLine(auT5);
     co_await seconds(3);
 
-    animStopTalk();
-    camPirActive();
-    pAnim->setBool("isTalk", true);
-    say(auP2, auaP2);
+    villagerLine(camPir, pAnim, auP2);
     co_await seconds(7);
 
-    pAnim->setBool("isTalk", false);
+    villagerDone(pAnim);
+    // The player reads the letter out as it unfolds.
     animStartTalk();
     camTalkActive();
     auLaterReady->play();
-    say(auT6, auaT6);
+    say(auT6);
     camPlayName->show();
     co_await seconds(19);
 
-    animStopTalk();
-    camPirActive();
-    pAnim->setBool("isTalk", true);
-    say(auP3, auaP3);
+    villagerLine(camPir, pAnim, auP3);
     camPlayName->hide();
     co_await seconds(10);
 
-    pAnim->setBool("isTalk", false);
-    playerLine(auT7, auaT7);
+    villagerDone(pAnim);
+    playerLine(auT7);
     co_await seconds(8);
 
     animStopTalk();
@@ -120,27 +104,21 @@ Sequence scPlayer::timer4() {
     camTalkActive();
     pirSit->show();
     pirStand->hide();
-    say(auT8, auaT8);
+    say(auT8);
     co_await seconds(1.5);
 
-    animStopTalk();
-    camFarmanActive();
-    fAnim->setBool("isTalk", true);
-    say(auF1, auaF1);
+    villagerLine(camFarman, fAnim, auF1);
     co_await seconds(3);
 
-    fAnim->setBool("isTalk", false);
-    playerLine(auT9, auaT9);
+    villagerDone(fAnim);
+    playerLine(auT9);
     co_await seconds(7);
 
-    animStopTalk();
-    camFarmanActive();
-    fAnim->setBool("isTalk", true);
-    say(auF2, auaF2);
+    villagerLine(camFarman, fAnim, auF2);
     co_await seconds(15.2);
 
-    fAnim->setBool("isTalk", false);
-    playerLine(auT10, auaT10);
+    villagerDone(fAnim);
+    playerLine(auT10);
     co_await seconds(3);
 
     animStopTalk();
@@ -152,17 +130,14 @@ Sequence scPlayer::timer4() {
 // Halva (27.8 s); afterwards Hasan sits in the village and Pir's dance can be found.
 Sequence scPlayer::timer5() {
     startWait();
-    playerLine(auT11, auaT11);
+    playerLine(auT11);
     co_await seconds(5.8);
 
-    animStopTalk();
-    camHalvaActive();
-    hlAnim->setBool("isTalk", true);
-    say(auHL1, auaHL1);
+    villagerLine(camHalva, hlAnim, auHL1);
     co_await seconds(19);
 
-    hlAnim->setBool("isTalk", false);
-    playerLine(auT12, auaT12);
+    villagerDone(hlAnim);
+    playerLine(auT12);
     co_await seconds(3);
 
     animStopTalk();
@@ -176,33 +151,27 @@ Sequence scPlayer::timer5() {
 // Hasan, first conversation (54 s). Hasan has no animator: he stands up as his talking model.
 Sequence scPlayer::timer6() {
     startWait();
-    playerLine(auT13, auaT13);
+    playerLine(auT13);
     hasanSitModel->hide();
     hasanTalkModel->show();
     co_await seconds(8);
 
-    animStopTalk();
-    camHasanActive();
-    say(auH1, auaH1);
+    villagerLine(camHasan, auH1);
     co_await seconds(10);
 
-    playerLine(auT14, auaT14);
+    playerLine(auT14);
     co_await seconds(10);
 
-    animStopTalk();
-    camHasanActive();
-    say(auH2, auaH2);
+    villagerLine(camHasan, auH2);
     co_await seconds(8);
 
-    playerLine(auT15, auaT15);
+    playerLine(auT15);
     co_await seconds(7);
 
-    animStopTalk();
-    camHasanActive();
-    say(auH3, auaH3);
+    villagerLine(camHasan, auH3);
     co_await seconds(8);
 
-    playerLine(auT16, auaT16);
+    playerLine(auT16);
     co_await seconds(3);
 
     animStopTalk();
@@ -216,17 +185,15 @@ Sequence scPlayer::timer6() {
 // Hasan, after the car is repaired (32 s); the way to the end opens.
 Sequence scPlayer::timer7() {
     startWait();
-    playerLine(auT17, auaT17);
+    playerLine(auT17);
     hasanSitModel->hide();
     hasanTalkModel->show();
     co_await seconds(8);
 
-    animStopTalk();
-    camHasanActive();
-    say(auH4, auaH4);
+    villagerLine(camHasan, auH4);
     co_await seconds(14);
 
-    playerLine(auT23, auaT23);
+    playerLine(auT23);
     co_await seconds(10);
 
     animStopTalk();

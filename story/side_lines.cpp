@@ -9,16 +9,13 @@ namespace village {
 // Babagoli.
 Sequence scPlayer::timer2f() {
     startWait();
-    playerLine(auT19, auaT19);
+    playerLine(auT19);
     co_await seconds(1.4);
 
-    animStopTalk();
-    camBabaActive();
-    bAnim->setBool("isTalk", true);
-    say(auB3, auaB3);
+    villagerLine(camBaba, bAnim, auB3);
     co_await seconds(1.8);
 
-    bAnim->setBool("isTalk", false);
+    villagerDone(bAnim);
     camMainActive();
     stopWait();
 }
@@ -26,16 +23,13 @@ Sequence scPlayer::timer2f() {
 // Farman.
 Sequence scPlayer::timer4f() {
     startWait();
-    playerLine(auT20, auaT20);
+    playerLine(auT20);
     co_await seconds(1.5);
 
-    animStopTalk();
-    camFarmanActive();
-    fAnim->setBool("isTalk", true);
-    say(auF3, auaF3);
+    villagerLine(camFarman, fAnim, auF3);
     co_await seconds(1);
 
-    fAnim->setBool("isTalk", false);
+    villagerDone(fAnim);
     animStopTalk();
     camMainActive();
     stopWait();
@@ -44,16 +38,13 @@ Sequence scPlayer::timer4f() {
 // Halva.
 Sequence scPlayer::timer5f() {
     startWait();
-    playerLine(auT18, auaT18);
+    playerLine(auT18);
     co_await seconds(2);
 
-    animStopTalk();
-    camHalvaActive();
-    hlAnim->setBool("isTalk", true);
-    say(auHL2, auaHL2);
+    villagerLine(camHalva, hlAnim, auHL2);
     co_await seconds(1.2);
 
-    hlAnim->setBool("isTalk", false);
+    villagerDone(hlAnim);
     animStopTalk();
     camMainActive();
     stopWait();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -105,6 +106,9 @@ struct Body {
     double yaw = 0;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
+    // A collider's shape and place as given, for queries that must not round through floats.
+    std::optional<ShapeDesc> desc;
+    Vec3 at{};
 };
 
 struct WorldCore {
@@ -556,7 +560,35 @@ PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
 BodyId PhysicsWorld::addCollider(const ShapeDesc& shape, Vec3 position, double yaw) {
     auto s = makeShape(shape);
     requirePlacement(position, yaw);
-    return core_->addStatic(std::move(s), placement(position, yaw), yaw);
+    const BodyId id = core_->addStatic(std::move(s), placement(position, yaw), yaw);
+    detail::Body& b = core_->at(id);
+    b.desc = shape;
+    b.at = position;
+    return id;
+}
+
+double PhysicsWorld::floorBelow(Vec3 p, double limit) const {
+    double floor = 0;
+    for (const detail::Body& b : core_->bodies) {
+        if (!b.live || !b.enabled || !b.desc) continue;
+        const ShapeDesc& s = *b.desc;
+        const double half = s.kind == ShapeKind::Box      ? s.halfExtents.y
+                            : s.kind == ShapeKind::Sphere ? s.radius
+                                                          : s.height / 2;
+        const double top = b.at.y + half;
+        if (top > limit + 0.01 || top <= floor) continue;
+        const Vec3 d = p - b.at;
+        bool under = false;
+        if (s.kind == ShapeKind::Box) {
+            const double c = std::cos(b.yaw), sn = std::sin(b.yaw);
+            under = std::abs(d.x * c - d.z * sn) <= s.halfExtents.x &&
+                    std::abs(d.x * sn + d.z * c) <= s.halfExtents.z;
+        } else {
+            under = std::hypot(d.x, d.z) <= s.radius;
+        }
+        if (under) floor = top;
+    }
+    return floor;
 }
 
 BodyId PhysicsWorld::addGround(double height) {
@@ -592,6 +624,7 @@ BodyKind PhysicsWorld::kind(BodyId id) const {
 
 void PhysicsWorld::setTransform(BodyId id, Vec3 position, double yaw) {
     core_->place(id, position, yaw);
+    if (detail::Body& b = core_->at(id); b.desc) b.at = position;
 }
 Vec3 PhysicsWorld::position(BodyId id) const {
     return core_->position(id);

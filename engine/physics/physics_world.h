@@ -188,6 +188,10 @@ public:
     Vec3 position(BodyId id) const;
     double yaw(BodyId id) const;
 
+    // The height of the highest top of an enabled collider under p (x and z), no higher than
+    // limit (+1 cm); the ground's 0 when there is none.
+    double floorBelow(Vec3 p, double limit) const;
+
     bool hasPlayer() const;
     // Throws std::logic_error without a player. The reference lives as long as the world.
     FirstPersonMotor& motor();

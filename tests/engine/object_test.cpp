@@ -219,6 +219,17 @@ TEST_P(AnimatorUndeclared, IsReportedToFaultsAndChangesNothing) {
     EXPECT_EQ(h.traceOut.str(), "0.000 load-scene 0\n");
 }
 
+// A script repeating its mistake every frame of a long game keeps one entry, counted.
+TEST_P(AnimatorUndeclared, RepeatedIsOneKindCounted) {
+    Harness h;
+    ASSERT_TRUE(h.load(kObjects));
+    Animator& anim = *h.object("door").animator();
+    for (int i = 0; i < 10'000; ++i) GetParam().use(anim);
+    ASSERT_THAT(h.rt().faults().kinds(), ::testing::SizeIs(1));
+    EXPECT_EQ(h.rt().faults().kinds()[0].count, 10'000);
+    EXPECT_EQ(h.rt().faults().kinds()[0].what, GetParam().fault);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Parameters, AnimatorUndeclared,
     ::testing::Values(UndeclaredCase{"setUnknown", [](Animator& a) { a.setBool("isShut", true); },

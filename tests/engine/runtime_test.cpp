@@ -259,3 +259,46 @@ TEST(SceneLoadFile, MissingSceneFileIsReported) {
 
 } // namespace
 } // namespace village::test
+
+namespace village::test {
+namespace {
+
+struct ClockCase {
+    int fps;
+    double wait; // seconds, begun before the first frame
+};
+
+class FixedClock : public ::testing::TestWithParam<ClockCase> {};
+
+// The time of frame n is n / fps exactly, so a wait ends on the first frame at or past its end
+// however long the run, instead of drifting by a rounded step a frame.
+TEST_P(FixedClock, AWaitResumesOnTheFirstFrameAtOrPastItsEnd) {
+    const auto [fps, wait] = GetParam();
+    Harness h;
+    h.config.fps = fps;
+    h.registry.add<RecA>();
+    ASSERT_TRUE(h.load("[[object]]\nname = \"a\"\n[[script]]\nclass = \"recA\"\nobject = \"a\"\n"));
+    Log log;
+    RecA& a = *h.scene().script<RecA>();
+    a.log = &log;
+    a.start(a.waitThenNote("w", wait));
+    const Time end = fromSeconds(wait);
+    long expected = 0; // the first n with n * 1e6 / fps >= end, in whole microseconds
+    while (expected * kMicrosPerSecond / fps < end) ++expected;
+    for (long n = 1; n <= expected; ++n) {
+        h.frames(1);
+        EXPECT_EQ(h.rt().now(), n * kMicrosPerSecond / fps);
+        const bool ended = std::find(log.begin(), log.end(), "a.w:end") != log.end();
+        log.clear();
+        ASSERT_EQ(ended, n == expected) << "frame " << n << " of " << fps << " fps";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FixedClock,
+                         ::testing::Values(ClockCase{30, 1.0}, ClockCase{30, 100.0},
+                                           ClockCase{30, 0.05}, ClockCase{120, 1.0},
+                                           ClockCase{120, 250.5}, ClockCase{60, 1000.0},
+                                           ClockCase{50, 13.0}, ClockCase{7, 2.0}));
+
+} // namespace
+} // namespace village::test

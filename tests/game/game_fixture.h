@@ -1,7 +1,7 @@
 #pragma once
 // The real game scene on a memory store, with the trace kept in a string.
 
-#include "app/game_scripts.h"
+#include "app/game_host.h"
 #include "engine/controller.h"
 #include "engine/runtime.h"
 
@@ -12,17 +12,23 @@ namespace village::testing {
 
 class GameTest : public ::testing::Test {
 protected:
-    GameTest() : scripts_(gameScripts()), store_(makeMemoryStore()) {
+    GameTest() : store_(makeMemoryStore()) {
         trace_.setSink(&traceText_);
-        RuntimeConfig c;
-        c.assets = VILLAGE_ASSETS;
-        rt_ = std::make_unique<Runtime>(scripts_, *store_, trace_, c);
-        auto problems = rt_->loadScene(0);
-        for (auto& p : problems) ADD_FAILURE() << p;
+        launch();
     }
 
-    Runtime& rt() { return *rt_; }
-    Scene& scene() { return rt_->scene(); }
+    // A fresh game on the same store; no frame has run yet.
+    void launch(bool developer = false) {
+        host_.reset();
+        GameConfig c;
+        c.assets = VILLAGE_ASSETS;
+        c.developer = developer;
+        host_ = std::make_unique<GameHost>(*store_, trace_, c);
+        for (auto& p : host_->boot()) ADD_FAILURE() << p;
+    }
+
+    Runtime& rt() { return host_->runtime(); }
+    Scene& scene() { return rt().scene(); }
     template <class T> T& script() {
         T* s = scene().script<T>();
         EXPECT_NE(s, nullptr) << T::kClass;
@@ -36,7 +42,7 @@ protected:
     Object& body() { return scene().player()->body(); }
     Object& front() { return *scene().player()->frontVolume(); }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) rt_->frame();
+        for (int i = 0; i < n; ++i) host_->frame();
     }
     void seconds(double s) { frames(static_cast<int>(s * 50 + 0.5)); }
     // The trace since the last call.
@@ -48,11 +54,10 @@ protected:
     }
     bool traced(std::string_view line) { return takeTrace().find(line) != std::string::npos; }
 
-    ScriptRegistry scripts_;
     std::unique_ptr<PrefStore> store_;
     std::ostringstream traceText_;
     Trace trace_;
-    std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<GameHost> host_;
 };
 
 } // namespace village::testing

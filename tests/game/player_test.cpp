@@ -118,7 +118,7 @@ TEST_F(Player, FaceCameraWhileDigit3IsHeldAndReleasedEvenInTheAir) {
 
 TEST_F(Player, TalkKeyWorksWhileLocked) {
     p().startWait();
-    script<scTrigMap>().trigNumber = 30;
+    script<scTrigMap>().trigNumber = scTrigMap::kCode;
     press(Key::T);
     EXPECT_TRUE(object("camMap").activeSelf());
 }

@@ -77,15 +77,7 @@ protected:
     Prefs& prefs() { return rt().prefs(); }
     Lines writes() { return only(effects(takeTrace()), "pref-"); }
     // Quits and launches the game again on the same store; no frame has run yet.
-    void restart(bool developer = false) {
-        rt_->quit();
-        rt_.reset();
-        RuntimeConfig c;
-        c.assets = VILLAGE_ASSETS;
-        c.developer = developer;
-        rt_ = std::make_unique<Runtime>(scripts_, *store_, trace_, c);
-        for (auto& p : rt_->loadScene(0)) ADD_FAILURE() << p;
-    }
+    void restart(bool developer = false) { launch(developer); }
 };
 
 // ---- The story record
@@ -111,21 +103,43 @@ TEST_F(Save, SaveGameWritesTheThirtyFourKeysInOrderFromTheirSources) {
 
     takeTrace();
     save().saveGame();
-    Lines expected;
-    int w = 100;
-    for (int i = 0; i < 34; ++i) {
-        std::string key = kStoryKeysSaved[i];
-        int value;
-        if (key == "trigStartVoice")
-            value = 1;
-        else if (key == "IntcarHasGos" || key == "IntcarHasTire")
-            value = 1;
-        else if (key == "IntcarHasBattery")
-            value = 0;
-        else
-            value = ++w;
-        expected.push_back("pref-set " + key + " " + std::to_string(value));
-    }
+    // The opening-line marker is always 1; the battery was never fitted.
+    const Lines expected{
+        "pref-set SVname 101",
+        "pref-set SVbluk 102",
+        "pref-set SVjak 103",
+        "pref-set SVachar 104",
+        "pref-set SVtire 105",
+        "pref-set SVfalake 106",
+        "pref-set SVbattery 107",
+        "pref-set SVkalonmpty 108",
+        "pref-set SVkalonfull 109",
+        "pref-set trigStartVoice 1",
+        "pref-set IntPir 110",
+        "pref-set IntBaba 111",
+        "pref-set IntFarman 112",
+        "pref-set IntHasan 113",
+        "pref-set IntHalva 114",
+        "pref-set IntExistKalon 115",
+        "pref-set IntExistFullKalon 116",
+        "pref-set IntExistBluk 117",
+        "pref-set IntExistTirGary 118",
+        "pref-set IntExistJackUp 119",
+        "pref-set IntExistMptyTire 120",
+        "pref-set IntcarHasGos 1",
+        "pref-set IntcarHasBattery 0",
+        "pref-set IntcarHasTire 1",
+        "pref-set InttakeNaame 121",
+        "pref-set InttakeBluk 122",
+        "pref-set InttakeJak 123",
+        "pref-set InttakeAchar 124",
+        "pref-set InttakeTayer 125",
+        "pref-set InttakeFalake 126",
+        "pref-set InttakeBattery 127",
+        "pref-set InttakeKalonmpty 128",
+        "pref-set InttakeKalonfull 129",
+        "pref-set IntputFalake 130",
+    };
     EXPECT_EQ(writes(), expected);
     frames(1);
     EXPECT_EQ(store_->getInt("IntputFalake"), 130);

@@ -17,8 +17,8 @@ inline std::map<std::string, long long> numbers(Script& s) {
     struct Collect : Describe {
         std::map<std::string, long long> out;
         void field(const FieldRef& f) override {
-            if (f.kind == FieldKind::Int) out[f.name] = *static_cast<std::int32_t*>(f.slot);
-            if (f.kind == FieldKind::Bool) out[f.name] = *static_cast<bool*>(f.slot) ? 1 : 0;
+            if (auto* i = std::get_if<std::int32_t*>(&f.slot)) out[f.name] = **i;
+            if (auto* b = std::get_if<bool*>(&f.slot)) out[f.name] = **b ? 1 : 0;
         }
         void operation(const OperationRef&) override {}
     } c;
@@ -36,13 +36,12 @@ inline long long number(Script& s, const std::string& name) {
 // Sets an integer or flag field by name.
 inline void setNumber(Script& s, std::string_view name, long long value) {
     const std::optional<FieldRef> f = findField(s, name);
-    const bool number = f && (f->kind == FieldKind::Int || f->kind == FieldKind::Bool);
+    const bool number = f && (f->kind() == FieldKind::Int || f->kind() == FieldKind::Bool);
     EXPECT_TRUE(number) << s.className() << " has no number field " << name;
     if (!number) return;
-    if (f->kind == FieldKind::Int)
-        *static_cast<std::int32_t*>(f->slot) = static_cast<std::int32_t>(value);
-    else
-        *static_cast<bool*>(f->slot) = value != 0;
+    const std::string text =
+        f->kind() == FieldKind::Bool ? (value ? "true" : "false") : std::to_string(value);
+    EXPECT_EQ(setField(*f, {text}, name), "");
 }
 
 // Runs a public operation by its name, as a button bound to it would.

@@ -2,6 +2,7 @@
 // screen, who talks, what the props do, and when the story counter moves; in both voice sets.
 
 #include "game_fixture.h"
+#include "player/interaction_codes.h"
 #include "player/scBag.h"
 #include "player/scFrontTest.h"
 #include "player/scPlayer.h"
@@ -170,7 +171,7 @@ TEST_P(Conversation, LinesCamerasPropsAndCounterOnTime) {
 
 const ConversationCase kConversations[] = {
     {"timer1",
-     1,
+     code::pir,
      {},
      {{0, "T2", "camTalk", nullptr}, {4, "P1", "camPir", "pAnim"}, {17, "T3", "camTalk", nullptr}},
      {},
@@ -178,7 +179,7 @@ const ConversationCase kConversations[] = {
      &scPlayer::pirTalk,
      1},
     {"timer2",
-     2,
+     code::babagoli,
      {.pir = 1},
      {{0, "T4", "camTalk", nullptr},
       {4.5, "B1", "camBaba", "bAnim"},
@@ -190,7 +191,7 @@ const ConversationCase kConversations[] = {
      &scPlayer::babaTalk,
      1},
     {"timer3",
-     1,
+     code::pir,
      {.pir = 1, .baba = 1, .letter = true},
      {{0, "T5", "camTalk", nullptr},
       {3, "P2", "camPir", "pAnim"},
@@ -202,7 +203,7 @@ const ConversationCase kConversations[] = {
      &scPlayer::pirTalk,
      2},
     {"timer4",
-     3,
+     code::farman,
      {.pir = 2, .baba = 1},
      {{0, "T8", "camTalk", nullptr},
       {1.5, "F1", "camFarman", "fAnim"},
@@ -214,7 +215,7 @@ const ConversationCase kConversations[] = {
      &scPlayer::farmanTalk,
      1},
     {"timer5",
-     4,
+     code::halva,
      {.pir = 2, .baba = 1, .farman = 1},
      {{0, "T11", "camTalk", nullptr},
       {5.8, "HL1", "camHalva", "hlAnim"},
@@ -224,7 +225,7 @@ const ConversationCase kConversations[] = {
      &scPlayer::halvaTalk,
      1},
     {"timer6",
-     5,
+     code::hasan,
      {.pir = 2, .baba = 1, .farman = 1, .halva = 1},
      {{0, "T13", "camTalk", nullptr},
       {8, "H1", "camHasan", nullptr},
@@ -241,7 +242,7 @@ const ConversationCase kConversations[] = {
      &scPlayer::hasanTalk,
      1},
     {"timer7",
-     5,
+     code::hasan,
      {.pir = 2, .baba = 1, .farman = 1, .halva = 1, .hasan = 1, .car = true},
      {{0, "T17", "camTalk", nullptr},
       {8, "H4", "camHasan", nullptr},
@@ -255,14 +256,24 @@ const ConversationCase kConversations[] = {
      &scPlayer::hasanTalk,
      2},
     // Side lines: about three seconds, no counter changes.
-    {"timer2f", 2, {}, {{0, "T19", "camTalk", nullptr}, {1.4, "B3", "camBaba", "bAnim"}}, {}, 3.2},
+    {"timer2f",
+     code::babagoli,
+     {},
+     {{0, "T19", "camTalk", nullptr}, {1.4, "B3", "camBaba", "bAnim"}},
+     {},
+     3.2},
     {"timer4f",
-     3,
+     code::farman,
      {.pir = 1},
      {{0, "T20", "camTalk", nullptr}, {1.5, "F3", "camFarman", "fAnim"}},
      {},
      2.5},
-    {"timer5f", 4, {}, {{0, "T18", "camTalk", nullptr}, {2, "HL2", "camHalva", "hlAnim"}}, {}, 3.2},
+    {"timer5f",
+     code::halva,
+     {},
+     {{0, "T18", "camTalk", nullptr}, {2, "HL2", "camHalva", "hlAnim"}},
+     {},
+     3.2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Story, Conversation,
@@ -313,27 +324,28 @@ TEST_P(Silent, StartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Story, Silent,
-    ::testing::Values(SilentCase{"PirWaitsForTheLetter", 1, {.pir = 1, .baba = 1}},
-                      SilentCase{"PirWithTheLetterBeforeBabagoli", 1, {.pir = 1, .letter = true}},
-                      SilentCase{"PirAfterTheLetter", 1, {.pir = 2, .baba = 1}},
-                      SilentCase{"BabagoliAfterHisConversation", 2, {.pir = 1, .baba = 1}},
-                      SilentCase{"HasanBeforeHalva", 5, {.pir = 2, .baba = 1, .farman = 1}},
-                      SilentCase{"HasanWithTwoPartsOnTheCar",
-                                 5,
-                                 {.pir = 2, .baba = 1, .farman = 1, .halva = 1, .hasan = 1},
-                                 true,
-                                 true,
-                                 false},
-                      SilentCase{"HasanAfterTheEnd",
-                                 5,
-                                 {.pir = 2, .baba = 1, .farman = 1, .halva = 1, .hasan = 2},
-                                 true,
-                                 true,
-                                 true}),
+    ::testing::Values(
+        SilentCase{"PirWaitsForTheLetter", code::pir, {.pir = 1, .baba = 1}},
+        SilentCase{"PirWithTheLetterBeforeBabagoli", code::pir, {.pir = 1, .letter = true}},
+        SilentCase{"PirAfterTheLetter", code::pir, {.pir = 2, .baba = 1}},
+        SilentCase{"BabagoliAfterHisConversation", code::babagoli, {.pir = 1, .baba = 1}},
+        SilentCase{"HasanBeforeHalva", code::hasan, {.pir = 2, .baba = 1, .farman = 1}},
+        SilentCase{"HasanWithTwoPartsOnTheCar",
+                   code::hasan,
+                   {.pir = 2, .baba = 1, .farman = 1, .halva = 1, .hasan = 1},
+                   true,
+                   true,
+                   false},
+        SilentCase{"HasanAfterTheEnd",
+                   code::hasan,
+                   {.pir = 2, .baba = 1, .farman = 1, .halva = 1, .hasan = 2},
+                   true,
+                   true,
+                   true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Story, LanguageIsReadAsEachLineStarts) {
-    const Time t0 = talkAt(1);
+    const Time t0 = talkAt(code::pir);
     EXPECT_TRUE(clip("auT2").isPlaying());
     p().Language = 2;
     runTo(t0, 4);
@@ -347,9 +359,9 @@ TEST_F(Story, LanguageIsReadAsEachLineStarts) {
 }
 
 TEST_F(Story, ASecondRequestDuringAConversationIsIgnored) {
-    const Time t0 = talkAt(1);
+    const Time t0 = talkAt(code::pir);
     runTo(t0, 5);
-    talkAt(1);
+    talkAt(code::pir);
     runTo(t0, 19.98);
     EXPECT_EQ(clip("auT2").starts(), 1);
     EXPECT_TRUE(locked());
@@ -362,24 +374,24 @@ TEST_F(Story, ASecondRequestDuringAConversationIsIgnored) {
     EXPECT_EQ(takeTrace().find("lock"), std::string::npos);
     // Once over, the conversation can start again when the story allows it.
     p().pirTalk = 0;
-    talkAt(1);
+    talkAt(code::pir);
     EXPECT_EQ(clip("auT2").starts(), 2);
 }
 
 TEST_F(Story, CoolDownIsSharedAcrossVillagers) {
-    const Time t0 = talkAt(4); // Halva, before Farman's conversation
+    const Time t0 = talkAt(code::halva); // Halva, before Farman's conversation
     EXPECT_EQ(clip("auT18").starts(), 1);
     runTo(t0, 10);
-    talkAt(3); // Farman, before the letter
+    talkAt(code::farman); // Farman, before the letter
     EXPECT_EQ(voiceStarts("T20"), 0);
     EXPECT_FALSE(locked());
     runTo(t0, 19.94);
     EXPECT_FALSE(p().peopleCanTalk);
-    talkAt(2); // Babagoli, at 19.96 s
+    talkAt(code::babagoli); // Babagoli, at 19.96 s
     EXPECT_EQ(voiceStarts("T19"), 0);
     runTo(t0, 20);
     EXPECT_TRUE(p().peopleCanTalk);
-    talkAt(3);
+    talkAt(code::farman);
     EXPECT_EQ(clip("auT20").starts(), 1);
     EXPECT_FALSE(p().peopleCanTalk);
 }
@@ -388,7 +400,7 @@ TEST_F(Story, OneRequestYieldsOneSideLineWhenBothRowsHold) {
     p().pirTalk = 1;
     p().farmanTalk = 1;
     takeTrace();
-    talkAt(3);
+    talkAt(code::farman);
     seconds(3);
     const std::string trace = takeTrace();
     EXPECT_EQ(clip("auT20").starts(), 1);
@@ -399,7 +411,7 @@ TEST_F(Story, OneRequestYieldsOneSideLineWhenBothRowsHold) {
 TEST_F(Story, QuestConversationsIgnoreTheCoolDown) {
     p().pirTalk = 1;
     p().peopleCanTalk = false;
-    talkAt(2);
+    talkAt(code::babagoli);
     EXPECT_EQ(clip("auT4").starts(), 1);
     seconds(17);
     EXPECT_EQ(p().babaTalk, 1);

@@ -2,6 +2,7 @@
 // the gesture loops with their draws.
 
 #include "game_fixture.h"
+#include "player/interaction_codes.h"
 #include "player/scFrontTest.h"
 #include "player/scPlayer.h"
 
@@ -21,7 +22,7 @@ protected:
     int gestures() { return sAnim().fires("isTalk2") + sAnim().fires("isTalk3"); }
 
     Time greet() {
-        p().ft->trigNumber = 6;
+        p().ft->trigNumber = code::hunter;
         rt().input().setHeld(Key::T, true);
         frames(1);
         rt().input().setHeld(Key::T, false);

@@ -2,6 +2,7 @@
 // rules in their order where two of them touch one value, and records it does not expect.
 
 #include "game_fixture.h"
+#include "player/interaction_codes.h"
 #include "player/scBag.h"
 #include "player/scFrontTest.h"
 #include "player/scPlayer.h"
@@ -244,7 +245,7 @@ TEST_F(Restore, BatteryTakenSilencesTheHumAndBarsASecondPickUp) {
     EXPECT_FALSE(object("auElectric").clip()->isPlaying());
     // Rule 30 of the talk key reads the restored flag.
     p().hasanTalk = 1;
-    p().ft->trigNumber = 27;
+    p().ft->trigNumber = code::battery;
     p().talk();
     EXPECT_EQ(bag().takeBattery, 0);
 }

@@ -88,7 +88,7 @@ protected:
     std::int32_t& code() {
         Script* s = scene().script(GetParam().script);
         EXPECT_NE(s, nullptr);
-        return *static_cast<std::int32_t*>(findField(*s, "trigNumber")->slot);
+        return *std::get<std::int32_t*>(findField(*s, "trigNumber")->slot);
     }
 };
 

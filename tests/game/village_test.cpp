@@ -1,6 +1,7 @@
 // The village's layout: every object the front trigger knows can be stood at and touched alone,
 // every place volume can be stood in, and all of it can be reached on foot from the start.
 
+#include "app/spot.h"
 #include "game_fixture.h"
 #include "player/scFrontTest.h"
 
@@ -33,7 +34,7 @@ protected:
         target.show(); // some objects only appear as the story goes on
         Vec3 feet;
         double yaw = 0;
-        EXPECT_TRUE(scene().player()->spotFacing(target, feet, yaw)) << target.name();
+        EXPECT_TRUE(spotFacing(*scene().player(), target, feet, yaw)) << target.name();
         body().setYaw(yaw);
         body().setPosition(feet);
         frames(3);
@@ -152,7 +153,7 @@ TEST_F(Village, EveryPlaceCanBeReachedOnFootFromTheStart) {
         Object& o = object(n);
         Vec3 feet = o.position();
         double yaw = 0;
-        if (o.volume()) scene().player()->spotFacing(o, feet, yaw);
+        if (o.volume()) spotFacing(*scene().player(), o, feet, yaw);
         if (feet.y > GroundPlan::kStep) continue; // up on the roof: the ladder takes the player
         EXPECT_TRUE(reach[plan.index(feet)]) << n << " cannot be reached on foot";
     }

@@ -1,0 +1,141 @@
+#include "app/scenario_player.h"
+
+#include "app/scenario_commands.h"
+#include "app/spot.h"
+#include "engine/controller.h"
+#include "engine/object.h"
+
+namespace village {
+
+void ScenarioPlayer::play(const Scenario& s) {
+    boot();
+    struct QuitAtEnd {
+        GameHost& h;
+        ~QuitAtEnd() { h.quit(); }
+    } quitAtEnd{host_};
+    for (const Command& c : s.commands) {
+        where_ = s.path + ":" + std::to_string(c.line);
+        c.spec->run(*this, c);
+        checkFaults();
+    }
+}
+
+void ScenarioPlayer::boot() {
+    std::vector<std::string> problems = host_.boot();
+    if (problems.empty()) return;
+    std::string all;
+    for (auto& p : problems) all += (all.empty() ? "" : "\n") + p;
+    throw Unusable{all};
+}
+
+void ScenarioPlayer::restart() {
+    boot();
+}
+
+void ScenarioPlayer::frame() {
+    host_.frame();
+    checkFaults();
+}
+
+void ScenarioPlayer::call(Script& s, const OperationRef& op) {
+    host_.call(s, op);
+}
+
+void ScenarioPlayer::checkFaults() {
+    Faults& f = rt().faults();
+    if (!f.any()) return;
+    std::string what = f.kinds().front().what;
+    f.clear();
+    unusable(what + " (t=" + Trace::formatTime(rt().now()) + ")");
+}
+
+void ScenarioPlayer::unusable(const std::string& what) const {
+    throw Unusable{where_ + ": " + what};
+}
+
+void ScenarioPlayer::fail(const std::string& expected, const std::string& got) const {
+    throw Failed{where_ + ": expected " + expected + ", got " + got +
+                 " (t=" + Trace::formatTime(host_.running() ? host_.runtime().now() : 0) + ")"};
+}
+
+Script& ScenarioPlayer::script(const std::string& cls) {
+    Script* s = rt().scene().script(cls);
+    if (!s)
+        unusable("unknown path: scene " + std::to_string(rt().scene().index()) + " has no script " +
+                 cls);
+    return *s;
+}
+
+ScenarioPlayer::Path ScenarioPlayer::path(const std::string& text) {
+    const auto dot = text.find('.');
+    Script& s = script(text.substr(0, dot));
+    const std::string name = text.substr(dot + 1);
+    if (name == "gameObject") return {&s, std::nullopt};
+    std::optional<FieldRef> field = findField(s, name);
+    if (!field)
+        unusable("unknown path: script " + std::string(s.className()) + " has no field " + name);
+    return {&s, field};
+}
+
+Object& ScenarioPlayer::object(const std::string& word) {
+    if (word.find('.') == std::string::npos) {
+        Object* o = rt().scene().find(word);
+        if (!o) unusable("unknown object \"" + word + "\"");
+        return *o;
+    }
+    Path p = path(word);
+    if (!p.field) return p.script->gameObject();
+    if (p.field->isValue())
+        unusable(word + " holds " + fieldKindName(p.field->kind()) + ", not an object");
+    Object* o = fieldObject(*p.field);
+    if (!o) unusable(word + " holds no object");
+    return *o;
+}
+
+Clip& ScenarioPlayer::clip(const std::string& word) {
+    Object& o = object(word);
+    if (!o.clip()) unusable("object \"" + o.name() + "\" has no clip");
+    return *o.clip();
+}
+
+Animator& ScenarioPlayer::animator(const std::string& word) {
+    Object& o = object(word);
+    if (!o.animator()) unusable("object \"" + o.name() + "\" has no animator");
+    return *o.animator();
+}
+
+FirstPersonController& ScenarioPlayer::player() {
+    FirstPersonController* c = rt().scene().player();
+    if (!c) unusable("the scene has no first-person controller");
+    return *c;
+}
+
+Object& ScenarioPlayer::frontVolume() {
+    Object* f = player().frontVolume();
+    if (!f) unusable("the player's controller has no front volume");
+    return *f;
+}
+
+void ScenarioPlayer::contact(bool entered, Object& volume, Object& other) {
+    if (volume.gone() || other.gone() || !volume.activeInHierarchy() || !other.activeInHierarchy())
+        return;
+    if (entered)
+        rt().contactEnter(volume, other);
+    else
+        rt().contactExit(volume, other);
+    host_.trace().flush();
+}
+
+void ScenarioPlayer::goTo(Object& target) {
+    FirstPersonController& p = player();
+    Vec3 feet;
+    double yaw = 0;
+    if (!spotFacing(p, target, feet, yaw))
+        unusable("cannot go to \"" + target.name() + "\": " +
+                 (target.volume() ? "it moves with the player" : "it has no collider or volume"));
+    p.body().setYaw(yaw);
+    p.body().setPosition(feet);
+    host_.trace().flush();
+}
+
+} // namespace village

@@ -1,0 +1,75 @@
+#pragma once
+// Plays one parsed scenario on a game host: runs its commands in order, each by its entry in
+// the command table, and turns what goes wrong into the run's two kinds of outcome.
+
+#include "app/game_host.h"
+#include "app/scenario.h"
+#include "engine/script.h"
+
+#include <optional>
+#include <string>
+
+namespace village {
+
+class Animator;
+class Clip;
+class FirstPersonController;
+class Object;
+
+// A scenario that cannot go on: a bad name, a hidden button, a bad scene. Exit status 2.
+struct Unusable {
+    std::string what;
+};
+// A check that did not hold. Exit status 1.
+struct Failed {
+    std::string what;
+};
+
+class ScenarioPlayer {
+public:
+    explicit ScenarioPlayer(GameHost& host) : host_(host) {}
+
+    // Boots the game and plays the scenario; throws Unusable or Failed. The game is quit at
+    // the end either way.
+    void play(const Scenario& s);
+
+    // ---- For the commands' effects
+
+    Runtime& rt() { return host_.runtime(); }
+    GameHost& host() { return host_; }
+    const std::string& where() const { return where_; }
+
+    void frame(); // one frame; a fault of the game stops the scenario
+    void restart();
+    void call(Script& s, const OperationRef& op); // between frames, as a button would
+
+    [[noreturn]] void unusable(const std::string& what) const;
+    [[noreturn]] void fail(const std::string& expected, const std::string& got) const;
+
+    // Names as a scenario writes them.
+    struct Path {
+        Script* script = nullptr;
+        std::optional<FieldRef> field; // none: SCRIPT.gameObject
+    };
+    Script& script(const std::string& className);
+    Path path(const std::string& text);
+    Object& object(const std::string& word); // a PATH holding an object or component, or a name
+    Clip& clip(const std::string& word);
+    Animator& animator(const std::string& word);
+    FirstPersonController& player();
+    Object& frontVolume();
+
+    // As the physics would report it: nothing for a hidden or destroyed volume or body.
+    void contact(bool entered, Object& volume, Object& other);
+    // Places the player so that the next fixed steps find the front volume touching target.
+    void goTo(Object& target);
+
+private:
+    void boot();
+    void checkFaults();
+
+    GameHost& host_;
+    std::string where_;
+};
+
+} // namespace village
