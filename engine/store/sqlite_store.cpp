@@ -18,10 +18,20 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kApplicationId = 0x56696c6c; // "Vill": tells our files from other SQLite files
-constexpr int kSchemaVersion = 2;          // 1: no checksums; upgraded when opened for writing
+constexpr int kSchemaVersion = 2;
+// A -wal that keeps growing makes every commit's sync also write the file's new size. Folded
+// back into the store every 64 commits, the -wal starts over and later commits write over
+// frames already there, which costs a plain data sync.
+constexpr const char* kWalPolicy =
+    "PRAGMA wal_autocheckpoint=64"; // 1: no checksums; upgraded when opened for writing
 
 using ValueMap = std::map<std::string, PrefValue, std::less<>>;
-using SumMap = std::map<std::string, std::uint64_t, std::less<>>;
+// A record as the file holds it: its value (none when the game cannot read it) and checksum.
+struct OnDisk {
+    std::optional<PrefValue> value;
+    std::uint64_t sum = 0;
+};
+using DiskMap = std::map<std::string, OnDisk, std::less<>>;
 
 struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -175,7 +185,7 @@ struct Loaded {
     std::string why; // Damaged, Busy, Unreadable: for the notice
     ValueMap values;
     std::set<std::string, std::less<>> unreadable; // rows kept in the file but read as absent
-    SumMap sums;                                   // every record's checksum, as in the file
+    DiskMap disk;                                  // every record as the file holds it
     std::uint64_t digest = 0;                      // the checksums folded together
     sqlite3_int64 dataVersion = -1;                // SQLite's count of others' commits, as read
 };
@@ -235,24 +245,21 @@ Loaded loadRows(sqlite3* db, bool withSums) {
         }
         if (keyType != SQLITE_TEXT) continue; // no key the game uses
         std::string k(key);
-        if (withSums) out.sums.insert_or_assign(k, sumOf(keyType, key, valueType, value));
-        switch (valueType) {
-        case SQLITE_INTEGER: {
+        std::optional<PrefValue> readable;
+        if (valueType == SQLITE_INTEGER) {
             sqlite3_int64 v = sqlite3_column_int64(s.get(), 1);
-            if (v < std::numeric_limits<std::int32_t>::min() ||
-                v > std::numeric_limits<std::int32_t>::max()) {
-                out.unreadable.insert(std::move(k));
-            } else {
-                out.values.insert_or_assign(std::move(k), PrefValue(static_cast<std::int32_t>(v)));
+            if (v >= std::numeric_limits<std::int32_t>::min() &&
+                v <= std::numeric_limits<std::int32_t>::max()) {
+                readable = PrefValue(static_cast<std::int32_t>(v));
             }
-            break;
-        }
-        case SQLITE_TEXT:
-            out.values.insert_or_assign(std::move(k), PrefValue(std::string(value)));
-            break;
-        default: // a real, a blob or a null: not something the game ever writes
+        } else if (valueType == SQLITE_TEXT) {
+            readable = PrefValue(std::string(value));
+        } // a real, a blob, a null or a wider integer: not something the game ever writes
+        out.disk.insert_or_assign(k, OnDisk{readable, sumOf(keyType, key, valueType, value)});
+        if (readable) {
+            out.values.insert_or_assign(std::move(k), std::move(*readable));
+        } else {
             out.unreadable.insert(std::move(k));
-            break;
         }
     }
     if (rc != SQLITE_DONE) return verdictFrom(db, rc);
@@ -357,7 +364,12 @@ bool setUp(sqlite3* db, Loaded& loaded) {
         const std::uint64_t sum = sumOf(keyType, key, valueType, value);
         digest ^= sum;
         ++count;
-        if (keyType == SQLITE_TEXT) loaded.sums.insert_or_assign(std::string(key), sum);
+        if (keyType == SQLITE_TEXT) {
+            auto v = loaded.values.find(key);
+            loaded.disk.insert_or_assign(
+                std::string(key),
+                OnDisk{v == loaded.values.end() ? std::nullopt : std::optional(v->second), sum});
+        }
         sqlite3_bind_value(update.get(), 1, sqlite3_column_value(rows.get(), 0));
         sqlite3_bind_int64(update.get(), 2, static_cast<sqlite3_int64>(sum));
         if (sqlite3_step(update.get()) != SQLITE_DONE) return false;
@@ -398,7 +410,7 @@ public:
                 bool setUpPending)
         : db_(std::move(db)), file_(std::move(file)), path_(std::move(path)),
           view_(std::move(loaded.values)), unreadable_(std::move(loaded.unreadable)),
-          sums_(std::move(loaded.sums)), digest_(loaded.digest), dataVersion_(loaded.dataVersion),
+          disk_(std::move(loaded.disk)), digest_(loaded.digest), dataVersion_(loaded.dataVersion),
           options_(options), setUpPending_(setUpPending) {}
 
     // Prepared once and reused by every commit.
@@ -520,6 +532,15 @@ private:
         return rc == SQLITE_DONE;
     }
 
+    bool nothingChanges() const {
+        for (const auto& [key, value] : pending_) {
+            auto old = disk_.find(key);
+            if (old == disk_.end() ? value.has_value() : !value || old->second.value != value)
+                return false;
+        }
+        return true;
+    }
+
     sqlite3_int64 readDataVersion() {
         sqlite3_int64 v = -1;
         if (sqlite3_step(version_.get()) == SQLITE_ROW) v = sqlite3_column_int64(version_.get(), 0);
@@ -542,6 +563,11 @@ private:
     // is unchanged and the pending writes stay for the next try.
     CommitOutcome writeOut() {
         sqlite3* db = db_.get();
+        // A Save that rewrites what the file already holds needs no transaction and no sync,
+        // unless another program has written since.
+        if (!clearPending_ && !setUpPending_ && nothingChanges() &&
+            readDataVersion() == dataVersion_)
+            return CommitOutcome::Written;
         const int began = sqlite3_step(begin_.get());
         sqlite3_reset(begin_.get());
         if (began != SQLITE_DONE)
@@ -563,20 +589,23 @@ private:
                                                                  : CommitOutcome::Failed);
             }
             if (!upsert_ && !prepareTableStatements()) return fail(CommitOutcome::Failed);
-            sums_ = std::move(now.sums);
+            disk_ = std::move(now.disk);
             digest_ = now.digest;
             dataVersion_ = now.dataVersion;
             setUpPending_ = false;
         }
         std::uint64_t digest = clearPending_ ? 0 : digest_;
-        std::int64_t rows = clearPending_ ? 0 : static_cast<std::int64_t>(sums_.size());
+        std::int64_t rows = clearPending_ ? 0 : static_cast<std::int64_t>(disk_.size());
         bool ok = true;
         if (clearPending_) ok = step(removeAll_.get());
         for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
             const auto& [key, value] = *it;
             if (!clearPending_) {
-                if (auto old = sums_.find(key); old != sums_.end()) {
-                    digest ^= old->second;
+                auto old = disk_.find(key);
+                // Already so in the file (an unreadable record is there to be replaced).
+                if (old == disk_.end() ? !value : value && old->second.value == value) continue;
+                if (old != disk_.end()) {
+                    digest ^= old->second.sum;
                     --rows;
                 }
             }
@@ -605,13 +634,14 @@ private:
         }
         if (ok) ok = step(end_.get());
         if (!ok) return fail(CommitOutcome::Failed);
-        // Landed: the sums now match the file.
-        if (clearPending_) sums_.clear();
-        for (const auto& [key, value] : pending_) {
+        // Landed: what we know of the file is what it holds now.
+        if (clearPending_) disk_.clear();
+        for (auto& [key, value] : pending_) {
             if (!value) {
-                if (auto old = sums_.find(key); old != sums_.end()) sums_.erase(old);
+                if (auto old = disk_.find(key); old != disk_.end()) disk_.erase(old);
             } else {
-                sums_.insert_or_assign(key, recordSum(key, *value));
+                const std::uint64_t sum = recordSum(key, *value);
+                disk_.insert_or_assign(key, OnDisk{std::move(value), sum});
             }
         }
         digest_ = digest;
@@ -623,7 +653,7 @@ private:
     fs::path path_;
     ValueMap view_; // what reads see: the file plus everything pending
     std::set<std::string, std::less<>> unreadable_;
-    SumMap sums_;          // each record's checksum as the file holds it
+    DiskMap disk_;         // each record as the file holds it
     std::uint64_t digest_; // the seal's fold of them
     sqlite3_int64 dataVersion_ = -1;
     std::map<std::string, std::optional<PrefValue>, std::less<>> pending_; // nullopt: delete
@@ -800,7 +830,8 @@ private:
         // tear a transaction or lose one that was reported committed. A file system without
         // shared memory keeps the rollback journal, which is as safe.
         sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        if (!journalModeWal(raw) || exec(raw, "PRAGMA synchronous=FULL") != SQLITE_OK) {
+        if (!journalModeWal(raw) || exec(raw, "PRAGMA synchronous=FULL") != SQLITE_OK ||
+            exec(raw, kWalPolicy) != SQLITE_OK) {
             return done(inMemory({notKept(path_, describe(raw))}, loaded.values));
         }
         if (file.created()) syncDirectory(path_.parent_path());
