@@ -1,8 +1,10 @@
 #include "engine/scene_file.h"
 
 #include "engine/controller.h"
+#include "engine/toml_limits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -13,6 +15,41 @@ namespace village {
 namespace {
 
 using Keys = std::initializer_list<std::string_view>;
+
+// The range a number of the scene may take. Beyond these the physics, the clock or an integer
+// field would be handed a value it cannot hold, so the file is refused instead.
+struct Range {
+    double min, max;
+    bool aboveMin = false; // min itself is not allowed
+};
+constexpr double kWorldExtent = 100'000; // m, any coordinate
+constexpr Range kCoordinate{-kWorldExtent, kWorldExtent};
+constexpr Range kYawDegrees{-3600, 3600};
+constexpr Range kClipSeconds{0, 24 * 3600};
+constexpr Range kCameraDepth{-1'000'000, 1'000'000};
+constexpr Range kProbes{0, 1000};
+constexpr Range kSize{0, 10'000, true};
+constexpr Range kSpeed{0, 1000, true};   // m/s
+constexpr Range kJump{0, 1000};          // m/s
+constexpr Range kGravity{0, 1000, true}; // m/s²
+constexpr Range kSensitivity{0, 100, true};
+constexpr Range kFrontOffset{0, 100}; // m
+
+std::string shownNumber(double d) {
+    std::ostringstream m;
+    m << d;
+    return m.str();
+}
+
+std::string rangeText(const Range& r) {
+    return (r.aboveMin ? "greater than " + shownNumber(r.min) + " and at most "
+                       : "from " + shownNumber(r.min) + " to ") +
+           shownNumber(r.max);
+}
+
+bool inRange(double v, const Range& r) {
+    return std::isfinite(v) && (r.aboveMin ? v > r.min : v >= r.min) && v <= r.max;
+}
 
 // The physics shape of a volume or collider; sizes are full extents.
 ShapeDesc shapeOf(const Volume& v) {
@@ -35,6 +72,9 @@ public:
         : path_(std::move(path)), scene_(scene), reg_(reg) {}
 
     std::vector<std::string> run(std::string_view text) {
+        if (auto refused = checkTomlLimits(text)) {
+            return {path_ + ':' + std::to_string(refused->line) + ": " + refused->what};
+        }
         toml::table root;
         try {
             root = toml::parse(text, path_);
@@ -130,25 +170,43 @@ private:
         return n->as_string()->get();
     }
 
-    std::optional<double> number(const toml::table& t, std::string_view key,
-                                 std::string_view owner) {
+    // A number in `range`; nullopt (with the problem told) when it is absent or not so.
+    std::optional<double> number(const toml::table& t, std::string_view key, std::string_view owner,
+                                 const Range& range) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
-        if (n->is_integer()) return static_cast<double>(n->as_integer()->get());
-        if (n->is_floating_point()) return n->as_floating_point()->get();
-        problem(n->source(),
-                std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
-        return std::nullopt;
+        std::optional<double> v;
+        if (n->is_integer()) v = static_cast<double>(n->as_integer()->get());
+        if (n->is_floating_point()) v = n->as_floating_point()->get();
+        if (!v) {
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
+            return std::nullopt;
+        }
+        if (!inRange(*v, range)) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" is " +
+                                     shownNumber(*v) + ", it must be " + rangeText(range));
+            return std::nullopt;
+        }
+        return v;
     }
 
     std::optional<std::int64_t> integer(const toml::table& t, std::string_view key,
-                                        std::string_view owner) {
+                                        std::string_view owner, const Range& range) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
-        if (n->is_integer()) return n->as_integer()->get();
-        problem(n->source(),
-                std::string(owner) + ": \"" + std::string(key) + "\" must be a whole number");
-        return std::nullopt;
+        if (!n->is_integer()) {
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be a whole number");
+            return std::nullopt;
+        }
+        const std::int64_t v = n->as_integer()->get();
+        if (!inRange(static_cast<double>(v), range)) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" is " +
+                                     std::to_string(v) + ", it must be " + rangeText(range));
+            return std::nullopt;
+        }
+        return v;
     }
 
     std::optional<bool> boolean(const toml::table& t, std::string_view key,
@@ -163,7 +221,8 @@ private:
         return n->as_boolean()->get();
     }
 
-    std::optional<Vec3> vec3(const toml::table& t, std::string_view key, std::string_view owner) {
+    std::optional<Vec3> vec3(const toml::table& t, std::string_view key, std::string_view owner,
+                             const Range& range) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
         const toml::array* a = n->as_array();
@@ -182,6 +241,13 @@ private:
             problem(n->source(), std::string(owner) + ": \"" + std::string(key) +
                                      "\" must be three numbers [x, y, z]");
             return std::nullopt;
+        }
+        for (double d : xyz) {
+            if (!inRange(d, range)) {
+                problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" holds " +
+                                         shownNumber(d) + ", each must be " + rangeText(range));
+                return std::nullopt;
+            }
         }
         return Vec3{xyz[0], xyz[1], xyz[2]};
     }
@@ -239,28 +305,23 @@ private:
             else
                 o.setParent(parent);
         }
-        if (auto p = vec3(t, "position", owner)) o.placeAt(*p);
-        if (auto y = number(t, "yaw", owner)) o.setYaw(*y * 3.14159265358979323846 / 180.0);
-        if (auto probes = integer(t, "probes", owner)) {
-            if (*probes < 0)
-                problem(t.get("probes")->source(), owner + ": \"probes\" must not be negative");
-            else
-                o.setInitialProbes(static_cast<int>(*probes));
-        }
+        if (auto p = vec3(t, "position", owner, kCoordinate)) o.placeAt(*p);
+        if (auto y = number(t, "yaw", owner, kYawDegrees))
+            o.setYaw(*y * 3.14159265358979323846 / 180.0);
+        if (auto probes = integer(t, "probes", owner, kProbes))
+            o.setInitialProbes(static_cast<int>(*probes));
         if (const toml::table* c = subTable(t, "camera", owner)) {
             checkKeys(*c, {"depth"}, owner + "'s camera");
             Camera cam;
-            if (auto d = integer(*c, "depth", owner + "'s camera"))
+            if (auto d = integer(*c, "depth", owner + "'s camera", kCameraDepth))
                 cam.depth = static_cast<int>(*d);
             o.addCamera(cam);
         }
         if (const toml::table* c = subTable(t, "clip", owner)) {
             checkKeys(*c, {"length", "loop", "autoplay"}, owner + "'s clip");
-            auto len = number(*c, "length", owner + "'s clip");
+            auto len = number(*c, "length", owner + "'s clip", kClipSeconds);
             if (!c->get("length"))
                 problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
-            else if (len && *len < 0)
-                problem(c->source(), owner + "'s clip: \"length\" must not be negative");
             o.addClip(fromSeconds(len.value_or(0)),
                       boolean(*c, "loop", owner + "'s clip").value_or(false),
                       boolean(*c, "autoplay", owner + "'s clip").value_or(false));
@@ -314,13 +375,9 @@ private:
                 problem(c.get("shape")->source(), owner + ": unknown shape \"" + *shape +
                                                       "\" (box, sphere, capsule, cylinder)");
         }
-        auto size = vec3(c, "size", owner);
+        auto size = vec3(c, "size", owner, kSize);
         if (!size && !c.get("size")) problem(c.source(), owner + ": \"size\" is missing");
-        if (size) {
-            if (size->x <= 0 || size->y <= 0 || size->z <= 0)
-                problem(c.get("size")->source(), owner + ": every size must be greater than 0");
-            v.size = *size;
-        }
+        if (size) v.size = *size;
         o.addVolume(v);
     }
 
@@ -336,24 +393,23 @@ private:
         }
         ControllerSettings s;
         bool ok = true;
-        auto set = [&](std::string_view key, double& field) {
-            if (auto v = number(c, key, owner)) {
-                if (*v < 0) {
-                    problem(c.get(key)->source(),
-                            owner + ": \"" + std::string(key) + "\" must not be negative");
-                    ok = false;
-                }
+        auto set = [&](std::string_view key, double& field, const Range& range) {
+            if (auto v = number(c, key, owner, range))
                 field = *v;
-            }
+            else if (c.get(key))
+                ok = false;
         };
-        set("walk_speed", s.walkSpeed);
-        set("run_speed", s.runSpeed);
-        set("jump_speed", s.jumpSpeed);
-        set("gravity", s.gravity);
-        set("front_distance", s.frontDistance);
-        set("front_height", s.frontHeight);
-        if (auto v = number(c, "x_sensitivity", owner)) s.xSensitivity = static_cast<float>(*v);
-        if (auto v = number(c, "y_sensitivity", owner)) s.ySensitivity = static_cast<float>(*v);
+        set("walk_speed", s.walkSpeed, kSpeed);
+        set("run_speed", s.runSpeed, kSpeed);
+        set("jump_speed", s.jumpSpeed, kJump);
+        set("gravity", s.gravity, kGravity);
+        set("front_distance", s.frontDistance, kFrontOffset);
+        set("front_height", s.frontHeight, kFrontOffset);
+        double xSens = s.xSensitivity, ySens = s.ySensitivity;
+        set("x_sensitivity", xSens, kSensitivity);
+        set("y_sensitivity", ySens, kSensitivity);
+        s.xSensitivity = static_cast<float>(xSens);
+        s.ySensitivity = static_cast<float>(ySens);
         // The body is the object's collider, a capsule, or a standing person's one by default.
         if (const Volume* body = o.volume()) {
             if (body->trigger || body->shape != ShapeKind::Capsule) {
