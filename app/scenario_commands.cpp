@@ -109,13 +109,8 @@ long long toWhole(const std::string& s) {
     return v;
 }
 
-bool compare(std::string_view op, auto a, auto b) {
-    if (op == "==") return a == b;
-    if (op == "!=") return a != b;
-    if (op == "<") return a < b;
-    if (op == "<=") return a <= b;
-    if (op == ">") return a > b;
-    return a >= b;
+template <class A, class B> bool compare(std::string_view op, const A& a, const B& b) {
+    return compareByOp<A>(op, a, static_cast<A>(b));
 }
 
 std::string state(bool on, const char* yes, const char* no) {

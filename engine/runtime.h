@@ -51,6 +51,7 @@ struct RuntimeConfig {
 class ScriptServices {
 public:
     Time now() const { return now_; }
+    Time frameLength() const { return now_ - previous_; } // the elapsed time of the last frame
     long frameCount() const { return frames_; }
     const RuntimeConfig& config() const { return config_; }
     Input& input() { return input_; }
@@ -78,6 +79,7 @@ protected:
     Prefs prefs_;
     Device device_;
     Time now_ = 0;
+    Time previous_ = 0; // the time of the frame before
     long frames_ = 0;
     std::optional<int> pendingScene_;
     int quality_ = 0;
@@ -108,8 +110,6 @@ public:
     // Calls an operation as a button or a scenario would; the trace shows it.
     void call(Script& target, const OperationRef& op, std::string_view className);
 
-    Time frameLength() const { return now_ - previous_; } // of the last frame
-
     Scene& scene() { return *scene_; }
     bool hasScene() const { return scene_ != nullptr; }
 
@@ -125,7 +125,6 @@ private:
     const ScriptRegistry& scripts_;
     FixedRateClock ownClock_;
     const Clock& clock_;
-    Time previous_ = 0;
     Time accumulator_ = 0;
     InputSource* inputSource_ = nullptr;
     AudioOut* audio_ = nullptr;

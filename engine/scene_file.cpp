@@ -467,7 +467,7 @@ private:
     }
 
     Script* declareScript(const toml::table& t) {
-        checkKeys(t, {"class", "object", "wire"}, "a script");
+        checkKeys(t, {"class", "object", "wire", "values"}, "a script");
         auto cls = text(t, "class", "script", true);
         auto on = text(t, "object", "script", true);
         if (!cls || !on) return nullptr;
@@ -494,9 +494,15 @@ private:
             : l_(l), s_(s), t_(t), overrides_(overrides) {}
 
         std::set<std::string, std::less<>> seen;
+        std::vector<FieldRef> values; // the public value fields, for the values table
 
         void operation(const OperationRef&) override {}
         void field(const FieldRef& f) override {
+            if (f.access == Access::Public &&
+                (f.isValue() || std::holds_alternative<TextListSlot>(f.slot))) {
+                values.push_back(f);
+                return;
+            }
             if (f.own) {
                 if (!wireField(f, s_.gameObject()))
                     l_.problem(t_.source(), who(f) + " needs an animator on object \"" +
@@ -572,6 +578,72 @@ private:
                     problem(k.source(), "script " + std::string(s.className()) +
                                             " has no public reference field \"" +
                                             std::string(k.str()) + "\"");
+        setValues(s, t, w.values);
+    }
+
+    // The designers' settings of a script: public numbers, flags, texts and text lists.
+    void setValues(Script& s, const toml::table& t, const std::vector<FieldRef>& fields) {
+        const std::string cls(s.className());
+        const toml::table* given = subTable(t, "values", "script " + cls);
+        if (given)
+            for (auto&& [k, v] : *given) {
+                const FieldRef* f = nullptr;
+                for (const FieldRef& c : fields)
+                    if (k.str() == c.name) f = &c;
+                if (!f) {
+                    problem(k.source(), "script " + cls + " has no public value field \"" +
+                                            std::string(k.str()) + "\"");
+                    continue;
+                }
+                setValue(cls + "." + f->name, *f, v);
+            }
+        for (const FieldRef& f : fields) {
+            const auto* texts = std::get_if<TextListSlot>(&f.slot);
+            if (!texts || texts->list->size() >= texts->atLeast) continue;
+            const toml::node* n = given ? given->get(f.name) : nullptr;
+            problem(n ? n->source() : t.source(),
+                    cls + "." + f.name + " needs at least " + std::to_string(texts->atLeast) +
+                        (texts->atLeast == 1 ? " text" : " texts") + ", but the scene gives " +
+                        std::to_string(texts->list->size()) +
+                        " (list them in the script's values table)");
+        }
+    }
+
+    void setValue(const std::string& who, const FieldRef& f, const toml::node& v) {
+        auto wrong = [&] {
+            problem(v.source(), who + " holds " + fieldKindName(f.kind()) + ", not this value");
+        };
+        if (const auto* texts = std::get_if<TextListSlot>(&f.slot)) {
+            const toml::array* a = v.as_array();
+            if (!a) return wrong();
+            texts->list->clear();
+            for (const toml::node& e : *a) {
+                if (e.is_string())
+                    texts->list->push_back(e.as_string()->get());
+                else
+                    problem(e.source(), who + " holds texts only");
+            }
+            return;
+        }
+        // Numbers, flags and texts go through the same check as a scenario's `set`.
+        std::string word;
+        bool quoted = false;
+        if (v.is_integer())
+            word = std::to_string(v.as_integer()->get());
+        else if (v.is_floating_point()) {
+            std::ostringstream m;
+            m.precision(17);
+            m << v.as_floating_point()->get();
+            word = m.str();
+        } else if (v.is_boolean())
+            word = v.as_boolean()->get() ? "true" : "false";
+        else if (v.is_string()) {
+            word = v.as_string()->get();
+            quoted = true;
+        } else
+            return wrong();
+        if (std::string e = setField(f, FieldText{word, quoted}, who); !e.empty())
+            problem(v.source(), e);
     }
 
     void bindButton(Object& o, const toml::table& t) {

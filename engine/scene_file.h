@@ -24,6 +24,8 @@
 //   class = "scPlayer"
 //   object = "RigidBodyFPSController"
 //   wire = { fps = "RigidBodyFPSController" }     # fields whose object has another name
+//   values = { cpuname = ["Arash", "Dara"] }      # the designers' settings: public numbers,
+//                                                 # flags, texts and text lists
 //
 // The loader checks everything before the first frame and reports every problem at once, each
 // as "file:line: what is wrong".

@@ -23,6 +23,8 @@ const char* fieldKindName(FieldKind k) {
         return "a number";
     case FieldKind::Text:
         return "a text";
+    case FieldKind::TextList:
+        return "a list of texts";
     case FieldKind::Object:
         return "a scene object";
     case FieldKind::Camera:
@@ -88,13 +90,8 @@ bool parseNumber(std::string_view t, double& out) {
     return !t.empty() && ec == std::errc() && p == t.data() + t.size() && std::isfinite(out);
 }
 
-bool compare(std::string_view op, auto a, auto b) {
-    if (op == "==") return a == b;
-    if (op == "!=") return a != b;
-    if (op == "<") return a < b;
-    if (op == "<=") return a <= b;
-    if (op == ">") return a > b;
-    return a >= b;
+template <class A, class B> bool compare(std::string_view op, const A& a, const B& b) {
+    return compareByOp<A>(op, a, static_cast<A>(b));
 }
 
 std::string shownValue(FieldText v) {

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace village {
 
@@ -61,6 +62,7 @@ enum class FieldKind : std::uint8_t {
     Input,      // a scene object's text input
     Controller, // a first-person controller
     Script,     // another script, by its class
+    TextList,   // texts the scene supplies, in order
 };
 
 const char* fieldKindName(FieldKind k);
@@ -91,9 +93,16 @@ private:
     Script* (*get_)(void*);
 };
 
-using FieldSlot =
-    std::variant<std::int32_t*, bool*, float*, std::string*, Object**, CameraSlot, Clip**,
-                 Animator**, Label**, TextInput**, FirstPersonController**, ScriptLink>;
+// Texts the scene file gives in the script's values table; the loader refuses fewer than
+// atLeast of them.
+struct TextListSlot {
+    std::vector<std::string>* list;
+    std::uint32_t atLeast = 0;
+};
+
+using FieldSlot = std::variant<std::int32_t*, bool*, float*, std::string*, Object**, CameraSlot,
+                               Clip**, Animator**, Label**, TextInput**, FirstPersonController**,
+                               ScriptLink, TextListSlot>;
 
 struct FieldRef {
     const char* name = nullptr;
@@ -127,6 +136,9 @@ public:
     void animator(const char* n, Animator*& v, Access a = Access::Public) { put(n, a, &v); }
     void label(const char* n, Label*& v, Access a = Access::Public) { put(n, a, &v); }
     void input(const char* n, TextInput*& v, Access a = Access::Public) { put(n, a, &v); }
+    void texts(const char* n, std::vector<std::string>& v, std::uint32_t atLeast = 0) {
+        put(n, Access::Public, TextListSlot{&v, atLeast});
+    }
     // A voice line is two clip fields, one per voice set ("auT2" and "auaT2").
     void voice(const char* first, const char* second, VoiceLine& v, Access a = Access::Public) {
         clip(first, v.first, a);
@@ -160,6 +172,16 @@ struct FieldText {
     std::string_view text;
     bool quoted = false;
 };
+
+// a OP b for the six comparisons a check can name (== != < <= > >=); any other op is >=.
+template <class T> bool compareByOp(std::string_view op, const T& a, const T& b) {
+    if (op == "==") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "<") return a < b;
+    if (op == "<=") return a <= b;
+    if (op == ">") return a > b;
+    return a >= b;
+}
 
 // What a field holds, as a scenario writes it: 3, true, 1.5, "text"; a reference field gives
 // its kind.

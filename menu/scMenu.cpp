@@ -101,6 +101,7 @@ void scMenu::describe(Describe& d) {
     d.op<&scMenu::buttMus2>("buttMus2");
     d.op<&scMenu::buttMus3>("buttMus3");
     d.op<&scMenu::checkGoldenCup>("checkGoldenCup");
+    describeRace(d);
 }
 
 // The launch: the main menu over the first track, in the Low preset; the stored settings follow

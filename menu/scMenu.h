@@ -8,6 +8,7 @@
 namespace village {
 
 class scBag;
+class scOnline;
 class scPlayer;
 class scSave;
 
@@ -66,6 +67,26 @@ public:
     void checkGoldenCup();
     // Adds to the score, which stops at the top of its range.
     void award(std::int32_t points);
+
+    // The race: entry from the main menu, the race pause, the re-entry cool-down
+    // (race/menu_race.cpp)
+    Object* OnlineMap = nullptr;
+    Object* bagFromUi = nullptr;
+    Clip* auEnterOnline = nullptr;
+    Object* panelMassage2 = nullptr; // wait before another race
+    bool onlineAgain = true;         // private: a race may be entered now
+    // Shared with the menu's screens, which declare them too once they are built
+    scOnline* _scOnline = nullptr;
+    Object* camMain = nullptr; // the menu's camera, hidden by the start of a story or race
+    Object* PanelpauseOnline = nullptr;
+    Object* PanelMassage = nullptr; // a name is needed first
+    Clip* music3 = nullptr;
+    void describeRace(Describe& d);
+    void BtnOnlineGame();
+    void buttResumeOnline();
+    void BtnGoMainMenuFromOnline();
+    void buttCloseOnlineAgainPanel();
+    Sequence onlineEnterAgainTimer();
 
 private:
     void language(std::int32_t value);

@@ -98,7 +98,8 @@ void scPlayer::describe(Describe& d) {
                               {"camMap", &camMap},
                               {"camSec", &camSec},
                               {"camNaame", &camNaame},
-                              {"camPlayName", &camPlayName}})
+                              {"camPlayName", &camPlayName},
+                              {"camMenu", &camMenu}})
         d.camera(name, *slot);
     for (auto [name, slot] : {std::pair{"auStep", &auStep},
                               {"auRun", &auRun},

@@ -112,6 +112,7 @@ public:
     Object* camSec = nullptr;
     Object* camNaame = nullptr;    // the letter put out
     Object* camPlayName = nullptr; // the letter read out to Pir
+    Object* camMenu = nullptr;     // shown by the returns to the main menu
     // Footstep, run and jump sounds
     Clip* auStep = nullptr;
     Clip* auRun = nullptr;

@@ -118,20 +118,20 @@ protected:
     RunWidgets() {
         file("assets/scene0.toml", R"(
 [[object]]
-name = "online"
+name = "button"
 [[object]]
 name = "panel"
 active = false
 [[object]]
 name = "buttGo"
 parent = "panel"
-button = { on_click = "scOnline.endHomeTrig" }
+button = { on_click = "scScene1.gamescene" }
 [[object]]
 name = "title"
 label = { text = "Village" }
 [[script]]
-class = "scOnline"
-object = "online"
+class = "scScene1"
+object = "button"
 )");
         options.assets = dir_ / "assets";
     }

@@ -109,9 +109,29 @@ public:
     Animator* self = nullptr;
 };
 
+// The designers' settings: a number, a limit, a name and a list the scene must fill.
+class ScTuned final : public Script {
+public:
+    static constexpr std::string_view kClass = "scTuned";
+    std::string_view className() const override { return kClass; }
+    void describe(Describe& d) override {
+        d.value("laps", laps);
+        d.value("limit", limit);
+        d.value("title", title);
+        d.value("secret", secret, Access::Private);
+        d.texts("names", names, 2);
+    }
+    std::int32_t laps = 0;
+    float limit = 0;
+    std::string title;
+    std::int32_t secret = 0;
+    std::vector<std::string> names;
+};
+
 class SceneFile : public ::testing::Test {
 protected:
     SceneFile() {
+        h.registry.add<ScTuned>();
         h.registry.add<ScPlain>();
         h.registry.add<ScDoor>();
         h.registry.add<ScCam>();
@@ -551,6 +571,57 @@ TEST_F(SceneFile, InputTheTomlLibraryCannotTakeSafelyIsRefusedBeforeParsing) {
                      std::string(500, '.') + "\n"),
                 IsEmpty());
 }
+
+TEST_F(SceneFile, ScriptValuesAreSetFromTheScene) {
+    ASSERT_THAT(
+        load("[[object]]\nname = \"a\"\n[[script]]\nclass = \"scTuned\"\nobject = \"a\"\n"
+             "values = { laps = 3, limit = 55, title = \"Run\", names = [\"x\", \"y\"] }\n"),
+        IsEmpty());
+    const ScTuned& t = *scene.script<ScTuned>();
+    EXPECT_EQ(t.laps, 3);
+    EXPECT_EQ(t.limit, 55.0f);
+    EXPECT_EQ(t.title, "Run");
+    EXPECT_THAT(t.names, ElementsAre("x", "y"));
+}
+
+struct BadValues {
+    const char* name;
+    const char* values;
+    const char* problem;
+};
+void PrintTo(const BadValues& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SceneFileBadValues : public SceneFile, public ::testing::WithParamInterface<BadValues> {};
+
+TEST_P(SceneFileBadValues, AreReportedWithTheirLine) {
+    const std::string text = std::string("[[object]]\nname = \"a\"\n[[script]]\nclass = "
+                                         "\"scTuned\"\nobject = \"a\"\n") +
+                             GetParam().values + "\n";
+    EXPECT_THAT(load(text), ElementsAre(GetParam().problem));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneFileBadValues,
+    ::testing::Values(
+        BadValues{"TooFewTexts", "values = { names = [\"x\"] }",
+                  "s.toml:6: scTuned.names needs at least 2 texts, but the scene gives 1 (list "
+                  "them in the script's values table)"},
+        BadValues{"ListMissing", "",
+                  "s.toml:3: scTuned.names needs at least 2 texts, but the scene gives 0 (list "
+                  "them in the script's values table)"},
+        BadValues{"TextForANumber", "values = { laps = \"three\", names = [\"x\", \"y\"] }",
+                  "s.toml:6: bad value \"three\" for scTuned.laps, which holds an integer"},
+        BadValues{"FractionForAnInteger", "values = { laps = 1.5, names = [\"x\", \"y\"] }",
+                  "s.toml:6: bad value 1.5 for scTuned.laps, which holds an integer"},
+        BadValues{"NotANumber", "values = { limit = nan, names = [\"x\", \"y\"] }",
+                  "s.toml:6: bad value nan for scTuned.limit, which holds a number"},
+        BadValues{"PrivateField", "values = { secret = 1, names = [\"x\", \"y\"] }",
+                  "s.toml:6: script scTuned has no public value field \"secret\""},
+        BadValues{"NumberInTheList", "values = { names = [\"x\", 2, \"y\"] }",
+                  "s.toml:6: scTuned.names holds texts only"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace village::test

@@ -51,7 +51,8 @@ inline void callOp(Script& s, std::string_view name) {
     op->invoke(s);
 }
 
-// "12.340 show Bag" -> "show Bag"; lines whose effect is in `skip` are left out.
+// "12.340 show Bag" -> "show Bag"; lines whose effect is in `skip` are left out, and so is the
+// race clock's label, which ticks every second in every mode.
 inline std::vector<std::string> effects(const std::string& trace,
                                         std::initializer_list<std::string_view> skip = {}) {
     std::vector<std::string> out;
@@ -60,7 +61,7 @@ inline std::vector<std::string> effects(const std::string& trace,
         const auto space = line.find(' ');
         std::string effect = space == std::string::npos ? line : line.substr(space + 1);
         const std::string_view kind = std::string_view(effect).substr(0, effect.find(' '));
-        bool skipped = false;
+        bool skipped = effect.starts_with("text objtimer ");
         for (std::string_view k : skip) skipped = skipped || kind == k;
         if (!skipped) out.push_back(std::move(effect));
     }

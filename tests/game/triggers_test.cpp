@@ -71,10 +71,10 @@ TEST_F(FrontTriggerEdges, DanceTriggerStartsTheDanceOnTheFrontTrigger) {
     EXPECT_TRUE(traced("call scPlayer.demoPirDance"));
 }
 
-TEST_F(FrontTriggerEdges, EndPointCallsTheRace) {
-    takeTrace();
+TEST_F(FrontTriggerEdges, EndPointRunsTheRaceFinish) {
     rt().contactEnter(front(), object("arrowEndPoint"));
-    EXPECT_TRUE(traced("call scOnline.endHomeTrig"));
+    EXPECT_TRUE(object("PanelHomeTrig").activeSelf());
+    EXPECT_TRUE(object("objYouWin").activeSelf());
 }
 
 struct PlaceCase {
