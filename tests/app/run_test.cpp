@@ -254,4 +254,18 @@ TEST(VillageCommand, HelpAndUnknownCommands) {
 }
 
 } // namespace
+
+// Inputs that once crashed the runner, kept with the fuzz targets: each now ends in an outcome.
+TEST_F(Run, InputsThatOnceCrashedEndInAnOutcome) {
+    for (const auto& e :
+         fs::directory_iterator(fs::path(VILLAGE_SOURCE) / "fuzz/regressions/scenario")) {
+        SCOPED_TRACE(e.path().filename().string());
+        const int status = run(std::vector{e.path().string()});
+        EXPECT_TRUE(status == 0 || status == 2) << status;
+        if (status == 2) {
+            EXPECT_NE(err.str().find(e.path().string() + ":1: "), std::string::npos) << err.str();
+        }
+    }
+}
+
 } // namespace village

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <numbers>
 
 namespace village::test {
@@ -16,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAreArray;
@@ -622,6 +626,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadValues{"NumberInTheList", "values = { names = [\"x\", 2, \"y\"] }",
                   "s.toml:6: scTuned.names holds texts only"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Scene files that once crashed the loader, kept with the fuzz targets.
+TEST_F(SceneFile, FilesThatOnceCrashedAreRefusedWithTheirLine) {
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(VILLAGE_SOURCE) /
+                                                             "fuzz/regressions/scene")) {
+        SCOPED_TRACE(e.path().filename().string());
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        Scene fresh{h.rt(), 0};
+        std::vector<std::string> problems = loadSceneText(text, "s.toml", fresh, h.registry);
+        ASSERT_THAT(problems, Not(IsEmpty()));
+        EXPECT_THAT(problems[0], StartsWith("s.toml:"));
+    }
+}
 
 } // namespace
 } // namespace village::test
