@@ -1,5 +1,6 @@
 #include "app/game_scripts.h"
 
+#include "menu/MyketReview.h"
 #include "menu/scMenu.h"
 #include "menu/scScene1.h"
 #include "player/action_volumes.h"
@@ -30,6 +31,7 @@ ScriptRegistry gameScripts() {
     r.add<scMenu>();
     r.add<scSave>();
     r.add<scScene1>();
+    r.add<MyketReview>();
     return r;
 }
 

@@ -319,6 +319,38 @@ void expectField(ScenarioPlayer& p, const Command& c) {
     if (!holds) p.fail(text + " " + c.text(1) + " " + shown(c.arg(2)), formatField(*path.field));
 }
 
+// ---- What the game asked of the engine's graphics and of the device
+
+void expectQuality(ScenarioPlayer& p, const Command& c) {
+    const int q = p.rt().qualityLevel();
+    if (!compare(c.text(0), static_cast<long long>(q), toWhole(c.text(1))))
+        p.fail("quality " + c.text(0) + " " + c.text(1), "quality " + std::to_string(q));
+}
+
+void expectProbes(ScenarioPlayer& p, const Command& c) {
+    Object& o = p.object(c.text(0));
+    if (!compare(c.text(1), static_cast<long long>(o.probes()), toWhole(c.text(2))))
+        p.fail("probes " + c.text(0) + " " + c.text(1) + " " + c.text(2),
+               std::to_string(o.probes()));
+}
+
+void expectSensitivity(ScenarioPlayer& p, const Command& c) {
+    const FirstPersonController& fp = p.player();
+    const double h = fp.xSensitivity(), v = fp.ySensitivity();
+    if (std::abs(h - toNumber(c.text(0))) <= 0.001 && std::abs(v - toNumber(c.text(1))) <= 0.001)
+        return;
+    std::ostringstream got;
+    got << "sensitivity " << h << " " << v;
+    p.fail("sensitivity " + c.text(0) + " " + c.text(1), got.str());
+}
+
+void expectOpened(ScenarioPlayer& p, const Command& c) {
+    const std::string& last = p.rt().device().lastOpened();
+    if (last != c.text(0))
+        p.fail("opened " + quoteText(c.text(0)),
+               last.empty() ? std::string("nothing opened") : "opened " + quoteText(last));
+}
+
 using P = ScenarioPlayer;
 using C = Command;
 
@@ -333,7 +365,7 @@ constexpr CommandSpec kCommands[] = {
      [](P& p, const C& c) {
          const Time start = p.rt().now();
          const Time until = start + fromSeconds(toNumber(c.text(0)));
-         while (p.rt().now() < until) {
+         while (p.rt().now() < until && !p.rt().quitting()) {
              p.frame();
              p.showProgress(p.rt().now() - start, until - start);
          }
@@ -463,6 +495,24 @@ constexpr CommandSpec kCommands[] = {
     {"expect unlocked", {}, 0, false, [](P& p, const C&) { expectLock(p, false); }},
     {"expect at", {Arg::Object, Arg::Object}, 0, false, expectAt},
     {"expect camera", {Arg::Object}, 0, false, expectCamera},
+    {"expect quality", {Arg::Op, Arg::Whole}, 0, false, expectQuality},
+    {"expect probes", {Arg::Object, Arg::Op, Arg::Whole}, 0, false, expectProbes},
+    {"expect sensitivity", {Arg::Number, Arg::Number}, 0, false, expectSensitivity},
+    {"expect opened", {Arg::Text}, 0, false, expectOpened},
+    {"expect quit",
+     {},
+     0,
+     false,
+     [](P& p, const C&) {
+         if (!p.rt().device().quitRequested()) p.fail("quit", "the game still running");
+     }},
+    {"expect awake",
+     {},
+     0,
+     false,
+     [](P& p, const C&) {
+         if (!p.rt().device().screenAwake()) p.fail("awake", "the screen allowed to sleep");
+     }},
     {"expect PATH", {Arg::Path, Arg::Op, Arg::Value}, 0, false, expectField},
 };
 

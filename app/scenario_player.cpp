@@ -52,7 +52,9 @@ void ScenarioPlayer::restart() {
     boot();
 }
 
+// Once the game has quit no frame runs until a restart.
 void ScenarioPlayer::frame() {
+    if (rt().quitting()) return;
     host_.frame();
     checkFaults();
 }

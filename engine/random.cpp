@@ -17,7 +17,7 @@ std::uint64_t rotl(std::uint64_t x, int k) {
 }
 } // namespace
 
-Random::Random(std::uint64_t seed, Faults& faults) : faults_(faults) {
+Random::Random(std::uint64_t seed, Faults& faults, Trace* trace) : faults_(faults), trace_(trace) {
     for (auto& s : s_) s = splitmix(seed);
 }
 
@@ -39,6 +39,18 @@ void Random::force(double value, std::string origin) {
 }
 
 int Random::range(int a, int b) {
+    const int v = drawInt(a, b);
+    if (trace_) trace_->line("draw", "int", a, b, v);
+    return v;
+}
+
+float Random::range(float a, float b) {
+    const float v = drawFloat(a, b);
+    if (trace_) trace_->line("draw", "float", a, b, v);
+    return v;
+}
+
+int Random::drawInt(int a, int b) {
     if (!forced_.empty()) {
         Forced f = std::move(forced_.front());
         forced_.pop_front();
@@ -56,7 +68,7 @@ int Random::range(int a, int b) {
     return static_cast<int>(a + static_cast<std::int64_t>(next() % span));
 }
 
-float Random::range(float a, float b) {
+float Random::drawFloat(float a, float b) {
     if (!forced_.empty()) {
         Forced f = std::move(forced_.front());
         forced_.pop_front();

@@ -3,6 +3,7 @@
 // queue of forced results that tests and scenarios put in front of it.
 
 #include "engine/faults.h"
+#include "engine/trace.h"
 
 #include <cstdint>
 #include <deque>
@@ -12,7 +13,8 @@ namespace village {
 
 class Random {
 public:
-    explicit Random(std::uint64_t seed, Faults& faults);
+    // Every draw is a trace line, "draw int A B VALUE" or "draw float A B VALUE".
+    Random(std::uint64_t seed, Faults& faults, Trace* trace = nullptr);
 
     int range(int a, int b);       // an integer in [a, b); a when the range is empty
     float range(float a, float b); // a float in [a, b]
@@ -23,6 +25,8 @@ public:
 
 private:
     std::uint64_t next();
+    int drawInt(int a, int b);
+    float drawFloat(float a, float b);
     struct Forced {
         double value;
         std::string origin;
@@ -30,6 +34,7 @@ private:
     std::uint64_t s_[4];
     std::deque<Forced> forced_;
     Faults& faults_;
+    Trace* trace_;
 };
 
 } // namespace village

@@ -6,9 +6,14 @@
 namespace village {
 
 ScriptServices::ScriptServices(PrefStore& store, Trace& trace, RuntimeConfig config)
-    : trace_(trace), config_(std::move(config)), random_(config_.seed, faults_),
+    : trace_(trace), config_(std::move(config)), random_(config_.seed, faults_, &trace),
       prefs_(store, trace), device_(trace, config_.platform) {
     prefs_.setNotices(config_.notices);
+}
+
+void ScriptServices::requestQuit() {
+    prefs_.commit();
+    device_.quit();
 }
 
 void ScriptServices::setQualityLevel(int level) {
@@ -31,6 +36,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     trace_.line("load-scene", index);
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
+    carry_ = std::move(pendingCarry_);
     for (auto& s : scene_->scripts()) s->onAwake();
     for (Object& o : scene_->objects())
         if (o.clip() && o.clip()->autoplay() && o.activeInHierarchy()) o.clip()->play();
@@ -50,7 +56,7 @@ bool Runtime::runs(const Script& s) const {
 }
 
 void Runtime::frame() {
-    if (!scene_) return; // nothing loaded yet: no time passes
+    if (!scene_ || quitting()) return; // nothing loaded yet, or gone: no time passes
     previous_ = now_;
     ++frames_;
     now_ = clock_.frameTime(frames_);

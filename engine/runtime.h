@@ -36,6 +36,12 @@
 
 namespace village {
 
+// What a scene leaves for the next one it loads: a game type derived from this. The next scene
+// reads it with carried<T>(); it lasts until another scene is loaded.
+struct SceneCarry {
+    virtual ~SceneCarry() = default;
+};
+
 struct RuntimeConfig {
     std::filesystem::path assets; // the folder of the scene files
     int fps = 50;                 // frames a simulated second, when no clock is given
@@ -63,6 +69,16 @@ public:
 
     // The scene is replaced at the end of the current frame or call.
     void requestScene(int index) { pendingScene_ = index; }
+    void requestScene(int index, std::unique_ptr<SceneCarry> carry) {
+        pendingScene_ = index;
+        pendingCarry_ = std::move(carry);
+    }
+    // What the scene before this one left for it, when it is a T.
+    template <class T> const T* carried() const { return dynamic_cast<const T*>(carry_.get()); }
+
+    // The game asks to end: the store is committed, the device told; no frame runs after.
+    void requestQuit();
+    bool quitting() const { return device_.quitRequested(); }
 
     // The engine's graphics quality level, which the graphics presets choose.
     int qualityLevel() const { return quality_; }
@@ -82,6 +98,8 @@ protected:
     Time previous_ = 0; // the time of the frame before
     long frames_ = 0;
     std::optional<int> pendingScene_;
+    std::unique_ptr<SceneCarry> pendingCarry_;
+    std::unique_ptr<SceneCarry> carry_;
     int quality_ = 0;
 };
 
@@ -99,8 +117,8 @@ public:
     // scene stays. The frame loop calls it at the end of each frame; hosts after a call.
     void applyPendingScene();
 
-    void frame();
-    void quit(); // commits the store
+    void frame(); // nothing once the game has quit
+    void quit();  // commits the store
 
     // Trigger contacts: the scripts of the volume's object learn of other, then other's scripts
     // learn of the volume's object.

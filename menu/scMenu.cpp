@@ -1,9 +1,12 @@
 #include "menu/scMenu.h"
 
+#include "engine/controller.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
+#include "menu/links.h"
 #include "player/scBag.h"
 #include "player/scPlayer.h"
+#include "race/scOnline.h"
 #include "state/scSave.h"
 
 #include <cstdint>
@@ -11,31 +14,6 @@
 #include <string>
 
 namespace village {
-
-namespace {
-// One option of a choice: the button that selects it and the image that marks it selected.
-struct Option {
-    Object* button;
-    Object* image;
-};
-
-// The chosen option's button hides and its image shows; the other options the other way round.
-void select(Option chosen, std::initializer_list<Option> others) {
-    chosen.button->hide();
-    chosen.image->show();
-    for (Option o : others) {
-        o.button->show();
-        o.image->hide();
-    }
-}
-} // namespace
-
-// A score read from an old or edited store can sit near the top of the range: an award stops
-// there instead of wrapping round to a negative score.
-void scMenu::award(std::int32_t points) {
-    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
-    score = score > top - points ? top : score + points;
-}
 
 void scMenu::describe(Describe& d) {
     d.object("Bag", Bag);
@@ -84,6 +62,7 @@ void scMenu::describe(Describe& d) {
     d.value("score", score);
     d.value("secFind", secFind);
     d.value("goldCup", goldCup);
+    describeRewards(d);
 
     d.op<&scMenu::btnOpenBag>("btnOpenBag");
     d.op<&scMenu::btnCloseBag>("btnCloseBag");
@@ -100,13 +79,61 @@ void scMenu::describe(Describe& d) {
     d.op<&scMenu::buttMus1>("buttMus1");
     d.op<&scMenu::buttMus2>("buttMus2");
     d.op<&scMenu::buttMus3>("buttMus3");
-    d.op<&scMenu::checkGoldenCup>("checkGoldenCup");
+
     describeRace(d);
+    describeScreens(d);
+    describeSettings(d);
+}
+
+void scMenu::describeScreens(Describe& d) {
+    for (auto [name, slot] : {std::pair{"panelSetting", &panelSetting},
+                              {"panelExtra", &panelExtra},
+                              {"panelHelp", &panelHelp},
+                              {"panelMaker", &panelMaker},
+                              {"Panelpause", &Panelpause},
+                              {"txtSaved", &txtSaved},
+                              {"panelSettingPage2", &panelSettingPage2}})
+        d.object(name, *slot);
+    static constexpr const char* kPictures[11] = {"imgL1", "imgL2",  "imgL3", "imgL4",
+                                                  "imgL5", "imgL6",  "imgL7", "imgL8",
+                                                  "imgL9", "imgL10", "imgL11"};
+    for (int i = 0; i < 11; ++i) d.object(kPictures[i], imgL[i]);
+    d.object("panelLoading", panelLoading);
+    d.object("panelWlkHelp", panelWlkHelp);
+
+    d.op<&scMenu::btnOpenPauseMenu>("btnOpenPauseMenu");
+    d.op<&scMenu::btnClosePauseMenu>("btnClosePauseMenu");
+    d.op<&scMenu::btnSave>("btnSave");
+    d.op<&scMenu::BtnGoMainMenu>("BtnGoMainMenu");
+    d.op<&scMenu::BtnStroyGame>("BtnStroyGame");
+    d.op<&scMenu::panelLoadingNG>("panelLoadingNG");
+    d.op<&scMenu::BtnMainmenuSetting>("BtnMainmenuSetting");
+    d.op<&scMenu::btnCloseSetting>("btnCloseSetting");
+    d.op<&scMenu::buttOpenSettingP2>("buttOpenSettingP2");
+    d.op<&scMenu::buttCloseSettingP2>("buttCloseSettingP2");
+    d.op<&scMenu::BtnExtra>("BtnExtra");
+    d.op<&scMenu::btnCloseExtra>("btnCloseExtra");
+    d.op<&scMenu::BtnHelp>("BtnHelp");
+    d.op<&scMenu::btnCloseHelp>("btnCloseHelp");
+    d.op<&scMenu::BtnMaker>("BtnMaker");
+    d.op<&scMenu::btnCloseMaker>("btnCloseMaker");
+    d.op<&scMenu::buttOpenPanelProfile>("buttOpenPanelProfile");
+    d.op<&scMenu::buttCloseMassagePanel>("buttCloseMassagePanel");
+    d.op<&scMenu::buttOpenwlkhelp>("buttOpenwlkhelp");
+    d.op<&scMenu::buttClosewlkhelp>("buttClosewlkhelp");
+    d.op<&scMenu::btnExitOfGame>("btnExitOfGame");
+    d.op<&scMenu::BtnVote>("BtnVote");
+    d.op<&scMenu::btnSite>("btnSite");
+    d.op<&scMenu::btnWeblog>("btnWeblog");
 }
 
 // The launch: the main menu over the first track, in the Low preset; the stored settings follow
-// 1.5 seconds later.
+// 1.5 seconds later. A scene loaded to continue a story goes on into the story instead.
 void scMenu::onStart() {
+    if (const StoryContinue* c = rt().carried<StoryContinue>()) {
+        arrive(*c);
+        return;
+    }
     rt().device().keepScreenAwake();
     music1->play();
     panelMainMenu->show();
@@ -119,6 +146,7 @@ void scMenu::onUpdate() {
         Bag->show();
         auBag->play();
     }
+    if (rt().input().wentDown(Key::Alpha1)) btnOpenPauseMenu();
 }
 
 // ---- The bag panel
@@ -133,108 +161,178 @@ void scMenu::btnCloseBag() {
     Bag->hide();
 }
 
-// ---- Language
+// ---- The pause menu
 
-void scMenu::language(std::int32_t value) {
-    _scPlayer->Language = value;
-    _scSave->SvLanguage = value;
+void scMenu::btnOpenPauseMenu() {
+    (_scOnline->activeOnlineGame ? PanelpauseOnline : Panelpause)->show();
 }
 
-void scMenu::buttFarsi() {
-    select({buttFa, imgFa}, {{buttTr, imgTr}});
-    language(1);
+void scMenu::btnClosePauseMenu() {
+    Panelpause->hide();
 }
 
-void scMenu::buttTurki() {
-    select({buttTr, imgTr}, {{buttFa, imgFa}});
-    language(2);
+void scMenu::btnSave() {
+    txtSaved->show();
+    Panelpause->hide();
+    _scSave->saveGame();
+    start(savedNotice());
 }
 
-void scMenu::DbuttFarsi() {
-    select({DbuttFa, DimgFa}, {{DbuttTr, DimgTr}});
-    language(1);
+// Each Save starts its own; the first to end hides the notice.
+Sequence scMenu::savedNotice() {
+    co_await seconds(3);
+    txtSaved->hide();
 }
 
-void scMenu::DbuttTurki() {
-    select({DbuttTr, DimgTr}, {{DbuttFa, DimgFa}});
-    language(2);
+// The story is neither saved nor reset here; the next story start takes care of the world.
+void scMenu::BtnGoMainMenu() {
+    _scPlayer->fps->setPosition(_scOnline->playerHomeTrig->position());
+    panelMainMenu->show();
+    _scPlayer->camMenu->show();
+    Panelpause->hide();
 }
 
-// ---- Graphics presets
+// ---- Into a story
 
-void scMenu::graphics(int quality, bool probes, bool grees, std::int32_t value) {
-    rt().setQualityLevel(quality);
-    for (Object* c : Cam) {
-        if (probes)
-            c->addProbe();
-        else
-            c->removeProbe();
+void scMenu::BtnStroyGame() {
+    if (_scSave->SvPanelStarttxt == 0) {
+        pftTxt->show(); // the first-run pages lead into the story
+        return;
     }
-    grees ? Grees->show() : Grees->hide();
-    _scSave->SvGraphic = value;
+    if (worldPlayed()) {
+        continueAfresh();
+        return;
+    }
+    enterStory();
 }
 
-void scMenu::buttGrfLow() {
-    select({buttGfLow, imgGfLow}, {{buttGfMed, imgGfMed}, {ButtGfGood, imgGfGood}});
-    graphics(1, false, false, 1);
+void scMenu::enterStory() {
+    worldPlayed_ = true;
+    _scSave->loadGame();
+    camMain->hide();
+    panelMainMenu->hide();
+    panelLoadingNG();
 }
 
-void scMenu::buttGrfMed() {
-    select({buttGfMed, imgGfMed}, {{buttGfLow, imgGfLow}, {ButtGfGood, imgGfGood}});
-    graphics(2, false, true, 2);
+// The restore only hides what the record says was taken, and the pick-up guards live in
+// memory: over a played world an item taken after the last Save would come back neither into
+// the world nor into the bag. So the story starts from the world as a launch has it.
+void scMenu::continueAfresh() {
+    auto c = std::make_unique<StoryContinue>();
+    c->language = languageInForce_;
+    c->graphics = graphicsInForce_;
+    c->music = musicInForce_;
+    c->look = lookInForce_;
+    c->svLanguage = _scSave->SvLanguage;
+    c->svGraphic = _scSave->SvGraphic;
+    c->svMusic = _scSave->SvMusic;
+    rt().requestScene(0, std::move(c));
 }
 
-void scMenu::buttGrfGood() {
-    select({ButtGfGood, imgGfGood}, {{buttGfLow, imgGfLow}, {buttGfMed, imgGfMed}});
-    graphics(5, true, true, 3);
+// The fresh scene takes over the settings in force, not the stored ones, then enters the story.
+void scMenu::arrive(const StoryContinue& c) {
+    rt().device().keepScreenAwake();
+    if (c.language == 1) buttFarsi();
+    if (c.language == 2) buttTurki();
+    if (c.graphics == 2)
+        buttGrfMed();
+    else if (c.graphics == 3)
+        buttGrfGood();
+    else
+        buttGrfLow();
+    if (c.music == 2)
+        buttMus2();
+    else if (c.music == 3)
+        buttMus3();
+    else if (c.music == 1)
+        buttMus1();
+    else
+        music1->play();
+    if (c.look == 1) buttMuoLow();
+    if (c.look == 2) buttMuoStandard();
+    if (c.look == 3) buttMuoFast();
+    _scSave->SvLanguage = c.svLanguage;
+    _scSave->SvGraphic = c.svGraphic;
+    _scSave->SvMusic = c.svMusic;
+    enterStory();
 }
 
-void scMenu::DbuttGrfLow() {
-    select({DbuttGfLow, DimgGfLow}, {{DbuttGfMed, DimgGfMed}, {DButtGfGood, DimgGfGood}});
-    graphics(1, false, false, 1);
+void scMenu::panelLoadingNG() {
+    panelLoading->show();
+    start(loading());
+    // 0 leaves the pictures as the last loading (or the scene) set them.
+    const int picture = rt().random().range(0, 12);
+    if (picture == 0) return;
+    for (Object* img : imgL) img->hide();
+    imgL[picture - 1]->show();
 }
 
-void scMenu::DbuttGrfMed() {
-    select({DbuttGfMed, DimgGfMed}, {{DbuttGfLow, DimgGfLow}, {DButtGfGood, DimgGfGood}});
-    graphics(2, false, true, 2);
+Sequence scMenu::loading() {
+    co_await seconds(5);
+    panelLoading->hide();
 }
 
-void scMenu::DbuttGrfGood() {
-    select({DButtGfGood, DimgGfGood}, {{DbuttGfLow, DimgGfLow}, {DbuttGfMed, DimgGfMed}});
-    graphics(5, true, true, 3);
+// ---- Side panels
+
+void scMenu::BtnMainmenuSetting() {
+    panelSetting->show();
+}
+void scMenu::btnCloseSetting() {
+    panelSetting->hide();
+}
+void scMenu::buttOpenSettingP2() {
+    panelSettingPage2->show();
+}
+void scMenu::buttCloseSettingP2() {
+    panelSettingPage2->hide();
+}
+void scMenu::BtnExtra() {
+    panelExtra->show();
+    cheakExtraPanel();
+}
+void scMenu::btnCloseExtra() {
+    panelExtra->hide();
+}
+void scMenu::BtnHelp() {
+    panelHelp->show();
+}
+void scMenu::btnCloseHelp() {
+    panelHelp->hide();
+}
+void scMenu::BtnMaker() {
+    panelMaker->show();
+}
+void scMenu::btnCloseMaker() {
+    panelMaker->hide();
+}
+void scMenu::buttOpenPanelProfile() {
+    PanelProfile->show();
+}
+void scMenu::buttCloseMassagePanel() {
+    PanelMassage->hide();
+}
+void scMenu::buttOpenwlkhelp() {
+    panelWlkHelp->show();
+}
+void scMenu::buttClosewlkhelp() {
+    panelWlkHelp->hide();
 }
 
-// ---- Music
+// ---- Leaving the game and the outward links
 
-void scMenu::buttMus1() {
-    select({buttMu1, imgMu1}, {{buttMu2, imgMu2}, {ButtMu3, imgMu3}});
-    if (!music1->isPlaying()) music1->play();
-    music2->stop();
-    _scSave->SvMusic = 1;
+// Unsaved story progress is lost; the store is committed before the game goes.
+void scMenu::btnExitOfGame() {
+    rt().requestQuit();
 }
 
-void scMenu::buttMus2() {
-    select({buttMu2, imgMu2}, {{buttMu1, imgMu1}, {ButtMu3, imgMu3}});
-    music2->play();
-    music1->stop();
-    _scSave->SvMusic = 2;
+void scMenu::BtnVote() {
+    rt().device().openUrl(menuLinks().vote);
 }
-
-void scMenu::buttMus3() {
-    select({ButtMu3, imgMu3}, {{buttMu1, imgMu1}, {buttMu2, imgMu2}});
-    music1->stop();
-    music2->stop();
-    _scSave->SvMusic = 3;
+void scMenu::btnSite() {
+    rt().device().openUrl(menuLinks().site);
 }
-
-// ---- Rewards
-
-void scMenu::checkGoldenCup() {
-    if (endNumber < 9 || secFind != 1) return;
-    if (goldCup == 0) award(500);
-    goldCup = 1;
-    _scPlayer->jam->show();
-    _scSave->saveReward();
+void scMenu::btnWeblog() {
+    rt().device().openUrl(menuLinks().weblog);
 }
 
 } // namespace village

@@ -1,8 +1,11 @@
 #pragma once
-// The menu script: screens, panels, settings and rewards. So far it carries the bag panel and
-// its key, the language, graphics and music settings, and the reward counters with the cup.
+// The menu script: screens, panels, settings and rewards. The main menu and its side panels,
+// the way into a story (first-run pages, loading panel, world restore), the pause menu with
+// Save and the way back, the bag panel and its key, the exit and the outward links; the
+// settings (menu/settings.cpp); the reward counters with the cup.
 
 #include "engine/object.h"
+#include "engine/runtime.h"
 #include "engine/script.h"
 
 namespace village {
@@ -11,6 +14,14 @@ class scBag;
 class scOnline;
 class scPlayer;
 class scSave;
+
+// A story continued after the world has been played is started in a freshly loaded game scene;
+// this is what the new scene takes over: the settings in force (0 where none was chosen) and
+// the values the save script recorded for them.
+struct StoryContinue final : SceneCarry {
+    std::int32_t language = 0, graphics = 0, music = 0, look = 0;
+    std::int32_t svLanguage = 0, svGraphic = 0, svMusic = 0;
+};
 
 class scMenu final : public Script {
 public:
@@ -43,9 +54,74 @@ public:
     Label *txtYourName = nullptr, *txtYourName2 = nullptr;
     // Reward counters
     std::int32_t endNumber = 0, score = 0, secFind = 0, goldCup = 0;
+    // Rewards, extras and end titles: the extras panel's labels, pages and locks, the end-titles
+    // panel, the reward panel and its two notices
+    Label *uiEndNumber = nullptr, *uiEscore = nullptr;
+    Clip* auEndTitr = nullptr;
+    Animator* AnimTitr = nullptr;
+    Object *titrText = nullptr, *panelEndTitr = nullptr;
+    Object* panelE[11] = {}; // panelE1 … panelE11
+    Object* panelReward = nullptr;
+    Object *txtOpenSayad = nullptr, *txtOpenTN = nullptr;
+    Object* fbutt[11] = {}; // the locks fbutt1 … fbutt11, over the extras' open buttons
+
+    // ---- Screens: the panels, the pause menu, the loading panel (the menu's camera camMain,
+    //      PanelpauseOnline and PanelMassage are declared with the race's fields below)
+    Object *panelSetting = nullptr, *panelExtra = nullptr, *panelHelp = nullptr;
+    Object *panelMaker = nullptr, *panelSettingPage2 = nullptr, *panelWlkHelp = nullptr;
+    Object *Panelpause = nullptr, *txtSaved = nullptr;
+    Object* imgL[11] = {}; // imgL1 … imgL11, the loading pictures
+    Object* panelLoading = nullptr;
+
+    // ---- Settings: look sensitivity, the first-run pages, the profile, the race music
+    Object *buttMuLow = nullptr, *buttMuStandard = nullptr, *ButtMuFast = nullptr;
+    Object *imgMuLow = nullptr, *imgMuStandard = nullptr, *imgMuFast = nullptr;
+    Object *pftTxt = nullptr, *pftLanguage = nullptr, *pftGraphic = nullptr;
+    TextInput* textFromInput = nullptr;
+    Object* PanelProfile = nullptr;
+    Object* buttStopMusic3 = nullptr; // music3 is declared with the race's fields
 
     void onStart() override;
     void onUpdate() override;
+
+    // ---- Screens
+    void btnOpenPauseMenu();
+    void btnClosePauseMenu();
+    void btnSave();
+    void BtnGoMainMenu();
+    void BtnStroyGame();
+    void panelLoadingNG();
+    void BtnMainmenuSetting();
+    void btnCloseSetting();
+    void buttOpenSettingP2();
+    void buttCloseSettingP2();
+    void BtnExtra();
+    void btnCloseExtra();
+    void BtnHelp();
+    void btnCloseHelp();
+    void BtnMaker();
+    void btnCloseMaker();
+    void buttOpenPanelProfile();
+    void buttCloseMassagePanel();
+    void buttOpenwlkhelp();
+    void buttClosewlkhelp();
+    void btnExitOfGame();
+    void BtnVote();
+    void btnSite();
+    void btnWeblog();
+
+    // ---- Settings
+    void buttMuoLow();
+    void buttMuoStandard();
+    void buttMuoFast();
+    void buttDefault();
+    void buttSaveSetting();
+    void buttpftTxt();
+    void buttpftLanguage();
+    void buttpftGraphic();
+    void buttProfile();
+    void buttStopMusi3();
+    void buttPlayMusi3();
 
     void btnOpenBag();
     void btnCloseBag();
@@ -64,7 +140,16 @@ public:
     void buttMus2();
     void buttMus3();
 
+    // Rewards, extras and end titles
+    void endTitr();
+    void btnMassEndTitr();
+    void rewardPanel();
+    void cheakEndReward();
+    void buttCloseRewardPanel();
     void checkGoldenCup();
+    void cheakExtraPanel();
+    template <int N> void buttOpenE() { panelE[N - 1]->show(); }
+    template <int N> void buttCloseE() { panelE[N - 1]->hide(); }
     // Adds to the score, which stops at the top of its range.
     void award(std::int32_t points);
 
@@ -89,8 +174,31 @@ public:
     Sequence onlineEnterAgainTimer();
 
 private:
+    void describeRewards(Describe& d);
+    Sequence endTitrWatch();
+    Sequence titrMessage();
+
+    void describeScreens(Describe& d);
+    void describeSettings(Describe& d);
     void language(std::int32_t value);
     void graphics(int quality, bool probes, bool grees, std::int32_t value);
+    void look(float horizontal, float vertical, std::int32_t preset);
+
+    // ---- The way into a story
+    Sequence savedNotice();
+    Sequence loading();
+    // The story is entered from the main menu: the restore starts under the loading panel.
+    void enterStory();
+    // A story or race has started since the scene was loaded: the world is not as a launch
+    // has it.
+    bool worldPlayed() const { return worldPlayed_; }
+    // The game scene is loaded afresh and the story entered there, with the settings in force.
+    void continueAfresh();
+    void arrive(const StoryContinue& c);
+
+    // The settings in force, 0 until chosen, for a story continued in a fresh scene.
+    std::int32_t languageInForce_ = 0, graphicsInForce_ = 0, musicInForce_ = 0, lookInForce_ = 0;
+    bool worldPlayed_ = false;
 };
 
 } // namespace village

@@ -171,6 +171,7 @@ void scPlayer::describe(Describe& d) {
         d.value(name, *slot, Access::Private);
     d.value("strandom", strandom, Access::Private);
     d.value("peopleCanTalk", peopleCanTalk, Access::Private);
+    describeCinematics(d);
 
     d.op<&scPlayer::startWait>("startWait");
     d.op<&scPlayer::stopWait>("stopWait");
@@ -373,20 +374,10 @@ void scPlayer::camSayadActive() {
     closeUps(camSayad);
 }
 
-// ---- Waiting for the cinematics and Zumi's machine
+// ---- Waiting for Zumi's machine
 
 void scPlayer::traceStub(std::string_view op) {
     rt().trace().call(kClass, op);
-}
-
-Sequence scPlayer::demoPirDance() {
-    traceStub("demoPirDance");
-    co_return;
-}
-
-Sequence scPlayer::endDemo() {
-    traceStub("endDemo");
-    co_return;
 }
 
 void scPlayer::stopAllLK() {

@@ -150,6 +150,13 @@ public:
     std::int32_t strandom = 0;
     // Side lines may start (private): cleared for 20 seconds after any side line starts
     bool peopleCanTalk = true;
+    // The cinematics: Pir's dance and the ending drive, with their cameras and lines
+    Animator* carAnim = nullptr;
+    Object *car1 = nullptr, *car2 = nullptr, *pirDancing = nullptr, *baybay = nullptr;
+    Object *camGate = nullptr, *camJuy = nullptr, *camCarView = nullptr, *camDance = nullptr;
+    Clip* auCar = nullptr;
+    VoiceLine auP4;  // Pir during the dance
+    VoiceLine auT28; // the player's closing line as the car drives off
 
     void onStart() override;
     void onUpdate() override;
@@ -210,7 +217,8 @@ public:
     void StopStalking();
     void StopSayad();
 
-    // Started by the dance trigger and the end gate; the cinematics fill them in.
+    // The cinematics: Pir's dance (22 s), started by the dance trigger, and the ending drive
+    // (39 s), started by the end gate, which hands over to the end titles.
     Sequence demoPirDance();
     Sequence endDemo();
     // Leaving the clip machine's area; Zumi's machine fills it in.
@@ -256,6 +264,7 @@ private:
     void sideLine(Sequence line);
     void secretCheck();
     void traceStub(std::string_view op);
+    void describeCinematics(Describe& d);
 
     // One per quest conversation: a second start while one runs is ignored.
     struct Conversations {

@@ -40,6 +40,7 @@ void scMenu::BtnOnlineGame() {
     OnlineMap->show();
     camMain->hide();
     panelMainMenu->hide();
+    worldPlayed_ = true; // a story started later starts from a freshly loaded scene
     _scOnline->DooAwake();
     _scOnline->start(_scOnline->timer3());
     bagFromUi->hide();

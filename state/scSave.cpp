@@ -5,6 +5,9 @@
 #include "menu/scMenu.h"
 #include "player/scBag.h"
 #include "player/scPlayer.h"
+#include "race/scOnline.h"
+
+#include <algorithm>
 
 namespace village {
 
@@ -78,6 +81,7 @@ void scSave::describe(Describe& d) {
     d.value("SVscore", SVscore);
     d.value("SVsecFind", SVsecFind);
     d.value("SVgoldCup", SVgoldCup);
+    d.link("_scOnline", _scOnline);
 
     d.op<&scSave::saveGame>("saveGame");
     d.op<&scSave::loadGame>("loadGame");
@@ -91,8 +95,9 @@ void scSave::describe(Describe& d) {
     d.op<&scSave::LoadReward>("LoadReward");
 }
 
+// A scene loaded to continue a story keeps the settings in force: the menu brings them over.
 void scSave::onStart() {
-    start(settingsLoad());
+    if (!rt().carried<StoryContinue>()) start(settingsLoad());
     SvPanelStarttxt = rt().prefs().getInt("SvPanelStarttxt");
     loadYourName();
     LoadReward();
@@ -154,17 +159,22 @@ void scSave::Settingsave() {
     rt().prefs().setInt("SvMusic", SvMusic);
 }
 
-// A stored value outside its range is ignored, and the field reads 0 until a choice is made.
+// A stored value outside its range is ignored like 0, and the field reads 0 until a choice is
+// made, so the next Save of the settings writes a value the game knows.
 void scSave::SettingLoad() {
     scMenu& m = *_scMenu;
-    SvLanguage = rt().prefs().getInt("SvLanguage");
+    auto stored = [&](const char* key, std::int32_t top) {
+        const std::int32_t v = rt().prefs().getInt(key);
+        return v >= 1 && v <= top ? v : 0;
+    };
+    SvLanguage = stored("SvLanguage", 2);
     if (SvLanguage == 1) m.buttFarsi();
     if (SvLanguage == 2) m.buttTurki();
-    SvGraphic = rt().prefs().getInt("SvGraphic");
+    SvGraphic = stored("SvGraphic", 3);
     if (SvGraphic == 1) m.buttGrfLow();
     if (SvGraphic == 2) m.buttGrfMed();
     if (SvGraphic == 3) m.buttGrfGood();
-    SvMusic = rt().prefs().getInt("SvMusic");
+    SvMusic = stored("SvMusic", 3);
     if (SvMusic == 1) m.buttMus1();
     if (SvMusic == 2) m.buttMus2();
     if (SvMusic == 3) m.buttMus3();
@@ -183,6 +193,7 @@ void scSave::loadYourName() {
     SvYourName = rt().prefs().getString("SvYourName");
     _scMenu->txtYourName->setText(SvYourName);
     _scMenu->txtYourName2->setText(SvYourName);
+    _scOnline->playerName = SvYourName;
 }
 
 void scSave::saveReward() {
@@ -199,8 +210,10 @@ void scSave::LoadReward() {
     SVsecFind = rt().prefs().getInt("SVsecFind");
     SVgoldCup = rt().prefs().getInt("SVgoldCup");
     scMenu& m = *_scMenu;
-    m.endNumber = SVendNumber;
-    m.score = SVscore;
+    // The counts only grow from 0: a negative one in an edited store counts as none, so the
+    // unlocks and notices start over and the next save writes a count again.
+    m.endNumber = std::max(SVendNumber, 0);
+    m.score = std::max(SVscore, 0);
     m.secFind = SVsecFind;
     m.goldCup = SVgoldCup;
     m.checkGoldenCup();

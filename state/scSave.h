@@ -12,6 +12,7 @@ namespace village {
 
 class scBag;
 class scMenu;
+class scOnline;
 class scPlayer;
 
 class scSave final : public Script {
@@ -39,6 +40,7 @@ public:
     std::string SvYourName;
     // Reward counters as loaded
     std::int32_t SVendNumber = 0, SVscore = 0, SVsecFind = 0, SVgoldCup = 0;
+    scOnline* _scOnline = nullptr; // the race script, which takes the name
 
     void onStart() override;
     void onUpdate() override;

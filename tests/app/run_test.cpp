@@ -139,6 +139,8 @@ button = { on_click = "scScene1.gamescene" }
 [[object]]
 name = "title"
 label = { text = "Village" }
+[[object]]
+name = "playerHomeTrig"
 [[script]]
 class = "scScene1"
 object = "button"

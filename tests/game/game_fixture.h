@@ -4,6 +4,7 @@
 #include "app/game_host.h"
 #include "engine/controller.h"
 #include "engine/runtime.h"
+#include "menu/scMenu.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -12,9 +13,12 @@ namespace village::testing {
 
 class GameTest : public ::testing::Test {
 protected:
-    GameTest() : store_(makeMemoryStore()) {
+    // In the world, as after a story start, the main menu's camera is out of the way; atLaunch
+    // leaves the scene as the game launches it.
+    explicit GameTest(bool atLaunch = false) : store_(makeMemoryStore()), atLaunch_(atLaunch) {
         trace_.setSink(&traceText_);
         launch();
+        takeTrace();
     }
 
     // A fresh game on the same store; no frame has run yet.
@@ -24,7 +28,12 @@ protected:
         c.assets = VILLAGE_ASSETS;
         c.developer = developer;
         host_ = std::make_unique<GameHost>(*store_, trace_, c);
-        for (auto& p : host_->boot()) ADD_FAILURE() << p;
+        bool booted = true;
+        for (auto& p : host_->boot()) {
+            ADD_FAILURE() << p;
+            booted = false;
+        }
+        if (booted && !atLaunch_) scene().script<scMenu>()->camMain->hide();
     }
 
     Runtime& rt() { return host_->runtime(); }
@@ -55,6 +64,7 @@ protected:
     bool traced(std::string_view line) { return takeTrace().find(line) != std::string::npos; }
 
     std::unique_ptr<PrefStore> store_;
+    bool atLaunch_ = false;
     std::ostringstream traceText_;
     Trace trace_;
     std::unique_ptr<GameHost> host_;

@@ -259,7 +259,8 @@ void PrintTo(const StoredSettings& c, std::ostream* os) {
 
 class OutOfRange : public Save, public ::testing::WithParamInterface<StoredSettings> {};
 
-TEST_P(OutOfRange, StoredValuesChangeNothingButTheFields) {
+// Ignored like 0: nothing applied, the fields read 0, so the next Save writes known values.
+TEST_P(OutOfRange, StoredValuesAreIgnoredLikeNothingStored) {
     const StoredSettings& c = GetParam();
     store_->setInt("SvLanguage", c.language);
     store_->setInt("SvGraphic", c.graphic);
@@ -270,9 +271,12 @@ TEST_P(OutOfRange, StoredValuesChangeNothingButTheFields) {
     const Lines t = effects(takeTrace(), {"commit"});
     EXPECT_EQ(t, Lines{}) << "something was applied";
     EXPECT_EQ(pl().Language, 1);
-    EXPECT_EQ(save().SvLanguage, c.language);
-    EXPECT_EQ(save().SvGraphic, c.graphic);
-    EXPECT_EQ(save().SvMusic, c.music);
+    EXPECT_EQ(save().SvLanguage, 0);
+    EXPECT_EQ(save().SvGraphic, 0);
+    EXPECT_EQ(save().SvMusic, 0);
+    save().Settingsave();
+    EXPECT_EQ(writes(),
+              (Lines{"pref-set SvLanguage 0", "pref-set SvGraphic 0", "pref-set SvMusic 0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, OutOfRange,

@@ -68,7 +68,7 @@ TEST_F(FrontTriggerEdges, TwoVolumesHoldTheLastAndEitherExitClears) {
 TEST_F(FrontTriggerEdges, DanceTriggerStartsTheDanceOnTheFrontTrigger) {
     takeTrace();
     rt().contactEnter(front(), object("demoDanceTrig"));
-    EXPECT_TRUE(traced("call scPlayer.demoPirDance"));
+    EXPECT_TRUE(traced("show camDance"));
 }
 
 TEST_F(FrontTriggerEdges, EndPointRunsTheRaceFinish) {
@@ -144,7 +144,7 @@ TEST_F(ActionVolumes, GateStartsTheEndingOnThePlayerAndHidesItself) {
     rt().contactEnter(gate, body());
     EXPECT_FALSE(gate.activeSelf());
     const std::string t = takeTrace();
-    EXPECT_NE(t.find("call scPlayer.endDemo"), std::string::npos) << t;
+    EXPECT_NE(t.find("show camJuy"), std::string::npos) << t;
 }
 
 TEST_F(ActionVolumes, LeavingTheMachineAreaStopsTheMachine) {

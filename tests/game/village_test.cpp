@@ -51,7 +51,13 @@ TEST_P(FrontSpot, FrontTriggerTouchesThisObjectAlone) {
     for (const auto& n : kFrontNames) object(n).show();
     Object& target = object(GetParam());
     const Vec3 feet = standAt(target);
-    for (const auto& n : kFrontNames) EXPECT_EQ(touching(front(), object(n)), n == GetParam()) << n;
+    // The dance spot answers at once: the dance hides it at its first step.
+    const bool dance = GetParam() == "demoDanceTrig";
+    if (dance) {
+        EXPECT_TRUE(object("camDance").activeSelf());
+    }
+    for (const auto& n : kFrontNames)
+        EXPECT_EQ(touching(front(), object(n)), n == GetParam() && !dance) << n;
     if (const auto code = frontCodeFor(GetParam())) {
         EXPECT_EQ(script<scFrontTest>().trigNumber, *code);
     }

@@ -93,6 +93,11 @@ TEST_F(PrefsCommandTest, ErrorsSayWhatIsWrongAndChangeNothing) {
         {{"list", "--yes"}, "--yes only goes with clear"},
         {{"get", "-s", "Kept"}, "--string only goes with set"},
         {{"list", "--store"}, "--store needs a PATH"},
+        {{"set", "-s", "Kept", "\xff"}, "not UTF-8 text (bad byte at offset 0)"},
+        {{"set", "-s", "Kept", "ab\xe2\x82"}, "offset 2"},         // cut short
+        {{"set", "-s", "Kept", "\xc0\xaf"}, "not UTF-8 text"},     // overlong '/'
+        {{"set", "-s", "Kept", "\xed\xa0\x80"}, "not UTF-8 text"}, // a surrogate
+        {{"set", "-s", "Kept", "\xf4\x90\x80\x80"}, "not UTF-8"},  // past U+10FFFF
     };
     for (const ErrorCase& c : cases) {
         std::string shown;
@@ -105,6 +110,18 @@ TEST_F(PrefsCommandTest, ErrorsSayWhatIsWrongAndChangeNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(run({"list"}).out, "Kept int 7\n");
+}
+
+// A profile name of any script and length is kept byte for byte.
+TEST_F(PrefsCommandTest, AnyUtf8TextIsKeptAsItIs) {
+    const std::string names[] = {"\xd8\xb3\xd8\xa7\xd8\xb1\xd8\xa7", // Persian
+                                 "\xf0\x9f\x8c\xb3 Ali",             // outside the BMP
+                                 std::string(5000, 'x'), ""};
+    for (const std::string& name : names) {
+        ASSERT_EQ(run({"set", "-s", "SvYourName", name}).status, 0);
+        OpenResult r = openStore(storePath());
+        EXPECT_EQ(r.store->getString("SvYourName"), name);
+    }
 }
 
 TEST_F(PrefsCommandTest, ReadingAMissingStoreCreatesNothing) {

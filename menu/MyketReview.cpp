@@ -1,0 +1,23 @@
+#include "menu/MyketReview.h"
+
+#include "engine/device.h"
+#include "engine/runtime.h"
+
+#include <string>
+
+namespace village {
+
+void MyketReview::describe(Describe& d) {
+    d.op<&MyketReview::openReview>("OpenReview");
+}
+
+void MyketReview::OpenReview(Device& device) {
+    const std::string uri = "myket://comment?id=" + device.applicationId();
+    device.startIntent("android.intent.action.VIEW", uri);
+}
+
+void MyketReview::openReview() {
+    OpenReview(rt().device());
+}
+
+} // namespace village

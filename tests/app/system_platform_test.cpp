@@ -1,0 +1,57 @@
+// Links reach the system's opener as one argument of a program started directly: a link with
+// shell syntax in it is handed on as it stands and runs nothing.
+
+#include "app/system_platform.h"
+#include "engine/trace.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace village {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SystemPlatform, HandsTheLinkToTheOpenerAsOneArgument) {
+    std::string t = (fs::temp_directory_path() / "village-opener-XXXXXX").string();
+    const fs::path dir = mkdtemp(t.data());
+    const fs::path opener = dir / "opener";
+    const fs::path args = dir / "args";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << args.string()
+                          << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+
+    SystemPlatform platform(opener.string());
+    Trace trace;
+    Device device(trace, &platform);
+    const std::string link =
+        "https://example.org/a?b=1&c=$(touch${IFS}" + (dir / "ran").string() + ")";
+    device.openUrl(link);
+    platform.waitForOpeners();
+
+    std::ifstream in(args);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "1\n" + link + "\n");
+    EXPECT_FALSE(fs::exists(dir / "ran"));
+
+    // What the device refuses never reaches the opener.
+    fs::remove(args);
+    device.openUrl("file:///etc/passwd");
+    platform.waitForOpeners();
+    EXPECT_FALSE(fs::exists(args));
+    fs::remove_all(dir);
+}
+
+TEST(SystemPlatform, AMissingOpenerOpensNothingAndTheGameGoesOn) {
+    SystemPlatform platform("/nonexistent/opener");
+    platform.openUrl("https://example.org");
+    platform.waitForOpeners();
+    SUCCEED();
+}
+
+} // namespace
+} // namespace village
