@@ -104,6 +104,7 @@ std::vector<std::string> GameHost::boot() {
     c.notices = config_.notices;
     c.platform = config_.platform;
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);
+    ++boots_;
     std::vector<std::string> problems = rt_->loadScene(0);
     trace_.flush();
     if (!problems.empty()) rt_.reset();
@@ -124,6 +125,16 @@ void GameHost::call(Script& target, const OperationRef& op) {
     rt_->call(target, op, target.className());
     rt_->applyPendingScene();
     trace_.flush();
+}
+
+bool GameHost::click(Object& o) {
+    Button* b = o.button();
+    if (!b || o.gone() || !o.activeInHierarchy()) return false;
+    if (trace_.on()) trace_.line("click", o.name(), b->binding);
+    b->operation(*b->target);
+    rt_->applyPendingScene();
+    trace_.flush();
+    return true;
 }
 
 } // namespace village

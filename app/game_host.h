@@ -54,6 +54,13 @@ private:
     std::filesystem::path tempDir_; // removed with the store
 };
 
+// Told after every frame the host runs, whoever drives it: the desktop draws and paces there.
+class FrameListener {
+public:
+    virtual ~FrameListener() = default;
+    virtual void afterFrame() = 0;
+};
+
 class GameHost {
 public:
     // The game on `store` and `trace`, which outlive the host. Nothing is loaded yet.
@@ -71,13 +78,21 @@ public:
     void quit();
 
     bool running() const { return rt_ != nullptr; }
+    std::uint64_t boots() const { return boots_; } // a host mirroring the game rebuilds on each
     Runtime& runtime() { return *rt_; }
     Trace& trace() { return trace_; }
     PrefStore& store() { return store_; }
     const GameConfig& config() const { return config_; }
 
     // One frame; a host's input and drawing go around it.
-    void frame() { rt_->frame(); }
+    void frame() {
+        rt_->frame();
+        if (listener_) listener_->afterFrame();
+    }
+    void setFrameListener(FrameListener* l) { listener_ = l; }
+    // A click on a button object: the trace shows it and its bound operation runs now. False,
+    // and nothing runs, when it is no button or it or a parent is hidden.
+    bool click(Object& button);
     // An operation called between frames (a button, a scenario's call): the trace shows it and
     // a scene it requested is loaded before the next frame.
     void call(Script& target, const OperationRef& op);
@@ -88,6 +103,8 @@ private:
     Trace& trace_;
     GameConfig config_;
     std::unique_ptr<Runtime> rt_;
+    FrameListener* listener_ = nullptr;
+    std::uint64_t boots_ = 0;
 };
 
 } // namespace village

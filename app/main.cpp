@@ -1,5 +1,6 @@
-// The village command: run scenarios, inspect the preference store.
+// The village command: play the game, run scenarios, inspect the preference store.
 
+#include "app/play_command.h"
 #include "app/prefs_command.h"
 #include "app/run_command.h"
 
@@ -8,11 +9,12 @@
 #include <vector>
 
 namespace {
-const char* kHelp = R"(usage: village COMMAND [arguments]
+const char* kHelp = R"(usage: village [COMMAND [arguments]]   (no command: play the game)
 
 commands:
   run [options] FILE.scn ...   play scenario files against the game scene (village run --help)
   prefs SUBCOMMAND ...         list, read and change the preference store (village prefs --help)
+  play [options]               play the game in a window (village play --help)
   --help                       show this text
   --version                    show the version
 )";
@@ -20,9 +22,11 @@ commands:
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        (args.empty() ? std::cerr : std::cout) << kHelp;
-        return args.empty() ? 2 : 0;
+    // Started from the applications menu or a terminal with nothing more: the game itself.
+    if (args.empty()) return village::playCommand(args, std::cout, std::cerr);
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::cout << kHelp;
+        return 0;
     }
     if (args[0] == "--version") {
         std::cout << "village " << VILLAGE_VERSION << "\n";
@@ -32,6 +36,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "run") return village::runCommand(args, std::cout, std::cerr);
     if (command == "prefs") return village::runPrefsCommand(args, std::cout, std::cerr);
+    if (command == "play") return village::playCommand(args, std::cout, std::cerr);
     std::cerr << "village: unknown command \"" << command << "\" (see village --help)\n";
     return 2;
 }

@@ -157,12 +157,8 @@ void click(ScenarioPlayer& p, const Command& c) {
     Object& o = p.object(c.text(0));
     Button* b = o.button();
     if (!b) p.unusable("object \"" + o.name() + "\" is not a button");
-    if (o.gone() || !o.activeInHierarchy())
+    if (!p.host().click(o))
         p.unusable("cannot click \"" + o.name() + "\": it or a parent is hidden");
-    if (p.rt().trace().on()) p.rt().trace().line("click", o.name(), b->binding);
-    b->operation(*b->target);
-    p.rt().applyPendingScene();
-    p.host().trace().flush();
 }
 
 void typeText(ScenarioPlayer& p, const Command& c) {

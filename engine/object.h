@@ -32,8 +32,36 @@ class FirstPersonController;
 
 using ObjectId = std::uint32_t;
 
+// Where a camera stands: fixed (position, looking at target) or following an object (offset in
+// the object's own frame; it looks along the object's facing, and the player's camera also along
+// the controller's pitch). The engine only keeps this for the hosts that draw.
 struct Camera {
     int depth = 0;
+    std::optional<Vec3> position; // fixed pose
+    std::optional<Vec3> target;
+    std::string follow; // the followed object's name, "" for none
+    Vec3 offset{};
+};
+
+// What an object looks like on screen: scene data for the hosts that draw, never read by the game.
+enum class LookShape : std::uint8_t { Box, Sphere, Cylinder, Capsule, Cone, Plane, Person };
+struct Look {
+    LookShape shape = LookShape::Box;
+    Vec3 size{1, 1, 1};             // full extents in metres, like a volume's
+    Vec3 offset{};                  // from the object's position, in its own frame
+    std::uint32_t color = 0x808080; // 0xRRGGBB
+    std::string mesh;               // a mesh file, beside the scene file; replaces the shape
+    std::string tag;                // a name tag above it
+    std::string anim;               // the object whose animator moves it, "" for its own
+    std::string where;              // "file:line" of the look, for a mesh that will not load
+};
+
+// Where a widget sits on the 1280×720 canvas, and the caption of a button or picture.
+struct Widget {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string caption;
+    std::string line; // a generated picture's line of text under its title
+    std::uint32_t color = 0x304050;
 };
 
 class Clip {
@@ -71,6 +99,14 @@ public:
     bool hasBool(std::string_view param) const;
     bool hasTrigger(std::string_view trigger) const;
     Object& object() const { return owner_; }
+
+    // For hosts that show the animation: the declared parameters and triggers, by index.
+    std::size_t boolCount() const { return params_.size(); }
+    const std::string& boolName(std::size_t i) const { return params_[i].name; }
+    bool boolValue(std::size_t i) const { return params_[i].value; }
+    std::size_t triggerCount() const { return triggers_.size(); }
+    const std::string& triggerName(std::size_t i) const { return triggers_[i].name; }
+    int triggerFires(std::size_t i) const { return triggers_[i].fires; }
 
 private:
     struct Param {
@@ -167,6 +203,8 @@ public:
     TextInput* input() { return input_.get(); }
     Button* button() { return button_ ? &*button_ : nullptr; }
     Volume* volume() { return volume_ ? &*volume_ : nullptr; }
+    const Look* look() const { return look_ ? &*look_ : nullptr; }
+    const Widget* widget() const { return widget_ ? &*widget_ : nullptr; }
     FirstPersonController* controller() { return controller_.get(); }
     std::uint32_t body() const { return body_; } // its physics body, 0 when it has none
     const std::vector<Script*>& scripts() const { return scripts_; }
@@ -188,6 +226,8 @@ public:
     }
     void addButton(Button b) { button_ = std::move(b); }
     void addVolume(Volume v) { volume_ = v; }
+    void addLook(Look l) { look_ = std::move(l); }
+    void addWidget(Widget w) { widget_ = std::move(w); }
     void addController(std::unique_ptr<FirstPersonController> c);
     void attach(Script& s) { scripts_.push_back(&s); }
     void setInitiallyActive(bool on) { active_ = on; }
@@ -212,6 +252,8 @@ private:
     std::unique_ptr<TextInput> input_;
     std::optional<Button> button_;
     std::optional<Volume> volume_;
+    std::optional<Look> look_;
+    std::optional<Widget> widget_;
     std::unique_ptr<FirstPersonController> controller_;
     std::vector<Script*> scripts_;
 };

@@ -36,6 +36,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     trace_.line("load-scene", index);
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
+    ++sceneLoads_;
     carry_ = std::move(pendingCarry_);
     for (auto& s : scene_->scripts()) s->onAwake();
     for (Object& o : scene_->objects())

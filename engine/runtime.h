@@ -130,6 +130,8 @@ public:
 
     Scene& scene() { return *scene_; }
     bool hasScene() const { return scene_ != nullptr; }
+    // Counts the scenes loaded, so a host that mirrors the scene knows when to rebuild.
+    std::uint64_t sceneLoads() const { return sceneLoads_; }
 
     // Host back-ends; none by default. They outlive the runtime.
     void setInputSource(InputSource* source) { inputSource_ = source; }
@@ -147,6 +149,7 @@ private:
     InputSource* inputSource_ = nullptr;
     AudioOut* audio_ = nullptr;
     std::unique_ptr<Scene> scene_;
+    std::uint64_t sceneLoads_ = 0;
 };
 
 } // namespace village

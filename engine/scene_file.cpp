@@ -29,9 +29,10 @@ constexpr Range kClipSeconds{0, 24 * 3600};
 constexpr Range kCameraDepth{-1'000'000, 1'000'000};
 constexpr Range kProbes{0, 1000};
 constexpr Range kSize{0, 10'000, true};
-constexpr Range kSpeed{0, 1000, true};   // m/s
-constexpr Range kJump{0, 1000};          // m/s
-constexpr Range kGravity{0, 1000, true}; // m/s²
+constexpr Range kLookSize{-10'000, 10'000}; // a drawn shape may be flat; below 0 told apart
+constexpr Range kSpeed{0, 1000, true};      // m/s
+constexpr Range kJump{0, 1000};             // m/s
+constexpr Range kGravity{0, 1000, true};    // m/s²
 constexpr Range kSensitivity{0, 100, true};
 constexpr Range kFrontOffset{0, 100}; // m
 
@@ -91,6 +92,17 @@ public:
                 if (Object* o = declareObject(*n.as_table())) built.emplace_back(o, n.as_table());
         for (auto& [o, t] : built) buildComponents(*o, *t);
         for (auto& [o, t] : built) breakParentLoop(*o, *t);
+        for (auto& [cam, where] : follows_)
+            if (!scene_.find(cam->camera()->follow))
+                problem(where->source(), "object \"" + cam->name() +
+                                             "\"'s camera: no object named \"" +
+                                             cam->camera()->follow + "\" to follow");
+        for (auto& [o, where] : anims_) {
+            Object* a = scene_.find(o->look()->anim);
+            if (!a || !a->animator())
+                problem(where->source(), "object \"" + o->name() + "\"'s look: no object \"" +
+                                             o->look()->anim + "\" with an animator");
+        }
         for (auto& [o, t] : built) // after the volumes: it names its front volume
             if (const toml::table* c = subTable(*t, "controller", "object \"" + o->name() + "\""))
                 buildController(*o, *c);
@@ -277,7 +289,8 @@ private:
     Object* declareObject(const toml::table& t) {
         checkKeys(t,
                   {"name", "active", "parent", "position", "yaw", "camera", "clip", "animator",
-                   "label", "input", "button", "volume", "collider", "controller", "probes"},
+                   "label", "input", "button", "volume", "collider", "controller", "probes", "look",
+                   "ui"},
                   "an object");
         auto name = text(t, "name", "object", true);
         if (!name) return nullptr;
@@ -311,10 +324,19 @@ private:
         if (auto probes = integer(t, "probes", owner, kProbes))
             o.setInitialProbes(static_cast<int>(*probes));
         if (const toml::table* c = subTable(t, "camera", owner)) {
-            checkKeys(*c, {"depth"}, owner + "'s camera");
+            const std::string who = owner + "'s camera";
+            checkKeys(*c, {"depth", "position", "target", "follow", "offset"}, who);
             Camera cam;
-            if (auto d = integer(*c, "depth", owner + "'s camera", kCameraDepth))
-                cam.depth = static_cast<int>(*d);
+            if (auto d = integer(*c, "depth", who, kCameraDepth)) cam.depth = static_cast<int>(*d);
+            cam.position = vec3(*c, "position", who, kCoordinate);
+            cam.target = vec3(*c, "target", who, kCoordinate);
+            if (cam.position.has_value() != cam.target.has_value())
+                problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
+            if (auto f = text(*c, "follow", who, false)) {
+                cam.follow = *f;
+                follows_.emplace_back(&o, c->get("follow"));
+            }
+            if (auto off = vec3(*c, "offset", who, kCoordinate)) cam.offset = *off;
             o.addCamera(cam);
         }
         if (const toml::table* c = subTable(t, "clip", owner)) {
@@ -339,6 +361,8 @@ private:
             checkKeys(*c, {"text"}, owner + "'s input");
             o.addInput(text(*c, "text", owner + "'s input", false).value_or(""));
         }
+        if (const toml::table* c = subTable(t, "look", owner)) buildLook(o, *c);
+        if (const toml::table* c = subTable(t, "ui", owner)) buildWidget(o, *c);
         if (const toml::table* c = subTable(t, "volume", owner)) buildVolume(o, *c, true);
         if (const toml::table* c = subTable(t, "collider", owner)) {
             if (t.get("volume"))
@@ -359,6 +383,96 @@ private:
                 return;
             }
         }
+    }
+
+    std::optional<std::uint32_t> color(const toml::table& t, std::string_view key,
+                                       std::string_view owner) {
+        auto c = text(t, key, owner, false);
+        if (!c) return std::nullopt;
+        const bool ok = c->size() == 7 && (*c)[0] == '#' &&
+                        c->find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        if (!ok) {
+            problem(t.get(key)->source(), std::string(owner) + ": \"" + std::string(key) +
+                                              "\" must be a colour \"#rrggbb\", not \"" + *c +
+                                              "\"");
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(std::stoul(c->substr(1), nullptr, 16));
+    }
+
+    // What the object looks like; a mesh file must be there, beside the scene file.
+    void buildLook(Object& o, const toml::table& c) {
+        const std::string owner = "object \"" + o.name() + "\"'s look";
+        checkKeys(c, {"shape", "size", "offset", "color", "mesh", "tag", "anim"}, owner);
+        Look l;
+        l.where = path_ + ":" + std::to_string(c.source().begin.line);
+        if (auto shape = text(c, "shape", owner, false)) {
+            static constexpr std::pair<std::string_view, LookShape> kShapes[] = {
+                {"box", LookShape::Box},           {"sphere", LookShape::Sphere},
+                {"cylinder", LookShape::Cylinder}, {"capsule", LookShape::Capsule},
+                {"cone", LookShape::Cone},         {"plane", LookShape::Plane},
+                {"person", LookShape::Person}};
+            bool found = false;
+            for (auto& [n, k] : kShapes)
+                if (n == *shape) l.shape = k, found = true;
+            if (!found)
+                problem(c.get("shape")->source(),
+                        owner + ": unknown shape \"" + *shape +
+                            "\" (box, sphere, cylinder, capsule, cone, plane, person)");
+        }
+        if (auto size = vec3(c, "size", owner, kLookSize)) {
+            if (size->x < 0 || size->y < 0 || size->z < 0)
+                problem(c.get("size")->source(), owner + ": a size must not be negative");
+            l.size = *size;
+        }
+        if (auto off = vec3(c, "offset", owner, kCoordinate)) l.offset = *off;
+        if (auto col = color(c, "color", owner)) l.color = *col;
+        if (auto tag = text(c, "tag", owner, false)) l.tag = *tag;
+        if (auto a = text(c, "anim", owner, false)) {
+            l.anim = *a;
+            anims_.emplace_back(&o, c.get("anim"));
+        }
+        if (auto mesh = text(c, "mesh", owner, false)) {
+            const std::filesystem::path file = std::filesystem::path(path_).parent_path() / *mesh;
+            std::error_code ec;
+            if (mesh->empty() || !std::filesystem::is_regular_file(file, ec))
+                problem(c.get("mesh")->source(),
+                        owner + ": no mesh file \"" + file.string() + "\"");
+            else
+                l.mesh = file.string();
+        }
+        o.addLook(std::move(l));
+    }
+
+    // Where a widget sits on the 1280×720 canvas.
+    void buildWidget(Object& o, const toml::table& c) {
+        const std::string owner = "object \"" + o.name() + "\"'s ui";
+        checkKeys(c, {"rect", "caption", "line", "color"}, owner);
+        Widget w;
+        if (const toml::node* n = c.get("rect")) {
+            const toml::array* a = n->as_array();
+            bool ok = a && a->size() == 4;
+            int v[4] = {0, 0, 0, 0};
+            for (std::size_t i = 0; ok && i < 4; ++i) {
+                const toml::node& e = *a->get(i);
+                // Checked before it becomes an int: a huge number must not wrap onto the canvas.
+                ok = e.is_integer() && e.as_integer()->get() >= -10'000 &&
+                     e.as_integer()->get() <= 10'000;
+                if (ok) v[i] = static_cast<int>(e.as_integer()->get());
+            }
+            if (!ok)
+                problem(n->source(), owner + ": \"rect\" must be four whole numbers [x, y, w, h]");
+            else if (v[2] <= 0 || v[3] <= 0 || v[0] < 0 || v[1] < 0 || v[0] + v[2] > 1280 ||
+                     v[1] + v[3] > 720)
+                problem(n->source(), owner + ": \"rect\" must have a size above 0 and lie on the "
+                                             "1280x720 canvas");
+            else
+                w.x = v[0], w.y = v[1], w.w = v[2], w.h = v[3];
+        }
+        if (auto t = text(c, "caption", owner, false)) w.caption = *t;
+        if (auto t = text(c, "line", owner, false)) w.line = *t;
+        if (auto col = color(c, "color", owner)) w.color = *col;
+        o.addWidget(std::move(w));
     }
 
     void buildVolume(Object& o, const toml::table& c, bool trigger) {
@@ -678,6 +792,8 @@ private:
     Scene& scene_;
     const ScriptRegistry& reg_;
     std::vector<std::pair<std::uint32_t, std::string>> problems_; // line, message
+    std::vector<std::pair<Object*, const toml::node*>> follows_;  // cameras to check
+    std::vector<std::pair<Object*, const toml::node*>> anims_;    // looks moved by an animator
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 //   position = [0.0, 1.6, 0.0]        # metres; y is up
 //   yaw = 90                          # degrees about the vertical axis; 0 faces +z
 //   camera = { depth = 1 }
+//   camera = { depth = 1, position = [8, 1.7, 8], target = [8, 1.5, 11] }  # a fixed pose, or
+//   camera = { depth = 0, follow = "RigidBodyFPSController", offset = [0, 1.6, 0] }
 //   clip = { length = 0.45, loop = false, autoplay = false }  # seconds; autoplay: starts when
 //                                                            # the scene loads, if shown
 //   animator = { bools = ["isWalk"], triggers = ["isJump"] }
@@ -17,6 +19,11 @@
 //   button = { on_click = "scMenu.btnSave" }
 //   volume = { shape = "box", size = [1, 2, 1] }  # a trigger volume; shapes: box, sphere,
 //   collider = { shape = "box", size = [4, 3, 4] } # capsule, cylinder; size in metres
+//   look = { shape = "box", size = [2, 3, 2], offset = [0, 1.5, 0], color = "#a08060",
+//            mesh = "art/house.obj", tag = "Pir" }  # for the hosts that draw; shapes: box,
+//            # sphere, cylinder, capsule, cone, plane, person (a body, a head, the tag above)
+//   ui = { rect = [540, 300, 200, 50], caption = "Play", line = "", color = "#304050" }
+//            # a widget's place on the 1280x720 canvas; without a rect it gets the next slot
 //   controller = { front = "frontTrigger", walk_speed = 4.0, run_speed = 8.0, jump_speed = 5.0,
 //                  gravity = 9.81, x_sensitivity = 2.0, y_sensitivity = 2.0 }
 //

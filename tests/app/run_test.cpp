@@ -253,6 +253,10 @@ TEST(VillageCommand, HelpAndUnknownCommands) {
     EXPECT_EQ(std::system((std::string(VILLAGE_BIN) + " --help > /dev/null").c_str()), 0);
     EXPECT_NE(std::system((std::string(VILLAGE_BIN) + " fly 2> /dev/null").c_str()), 0);
     EXPECT_EQ(std::system((std::string(VILLAGE_BIN) + " run --help > /dev/null").c_str()), 0);
+    // With nothing more it is the game; without a display it says so and exits 2.
+    const std::string bare =
+        "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VILLAGE_BIN) + " > /dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(bare.c_str())), 2);
 }
 
 } // namespace

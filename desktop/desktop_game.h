@@ -1,0 +1,38 @@
+#pragma once
+// The desktop game: a window onto the village on the real clock, drawn with Irrlicht. This
+// header names no Irrlicht type, so the command line and the tests include it freely.
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace village {
+
+struct Screenshot {
+    double seconds = 0; // simulated time
+    std::filesystem::path file;
+};
+
+struct PlayOptions {
+    std::optional<std::filesystem::path> store; // none: the player's own store
+    std::filesystem::path assets;
+    bool developer = false;
+    std::uint64_t seed = 1;
+    std::optional<std::string> trace;
+    bool software = false;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    std::optional<std::filesystem::path> scenario;
+    std::vector<Screenshot> screenshots;
+    std::optional<double> quitAt; // simulated seconds
+    std::optional<std::filesystem::path> record;
+    bool stats = false;
+};
+
+// Plays until the window closes, the game quits, the scenario ends or --quit-at. The exit status
+// is `village run`'s when a scenario is played, else 0, or 2 when the game could not start.
+int playGame(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace village

@@ -1,0 +1,195 @@
+#include "desktop/ui_view.h"
+
+#include <algorithm>
+
+namespace village {
+
+using namespace irr;
+
+std::wstring wide(const std::string& s) {
+    std::wstring out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+        char32_t cp = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0fu : extra == 1 ? c & 0x1fu : c;
+        ++i;
+        for (; extra > 0 && i < s.size(); --extra, ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3fu);
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+    return out;
+}
+
+std::string utf8(const wchar_t* w) {
+    std::string out;
+    for (; w && *w; ++w) {
+        const auto cp = static_cast<char32_t>(*w);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xc0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xe0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        }
+    }
+    return out;
+}
+
+namespace {
+video::SColor rgb(std::uint32_t c, u32 alpha = 255) {
+    return video::SColor(alpha, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+}
+} // namespace
+
+UiView::UiView(IrrlichtDevice& device, Scene& scene)
+    : gui_(*device.getGUIEnvironment()), scene_(scene) {
+    const core::dimension2du size = device.getVideoDriver()->getScreenSize();
+    sx_ = static_cast<float>(size.Width) / kCanvasW;
+    sy_ = static_cast<float>(size.Height) / kCanvasH;
+    gui::IGUISkin* skin = gui_.getSkin();
+    skin->setColor(gui::EGDC_3D_FACE, video::SColor(240, 190, 120, 40));
+    skin->setColor(gui::EGDC_BUTTON_TEXT, video::SColor(255, 255, 255, 255));
+    skin->setColor(gui::EGDC_3D_HIGH_LIGHT, video::SColor(255, 240, 190, 110));
+    skin->setColor(gui::EGDC_3D_SHADOW, video::SColor(255, 30, 40, 60));
+    skin->setColor(gui::EGDC_3D_DARK_SHADOW, video::SColor(255, 10, 15, 25));
+    elements_.reserve(scene.objects().size());
+    for (Object& o : scene.objects())
+        if (isWidget(o)) build(o);
+    subtitle_ = gui_.addStaticText(L"", core::recti(0, static_cast<s32>(660 * sy_),
+                                                    static_cast<s32>(kCanvasW * sx_),
+                                                    static_cast<s32>(710 * sy_)));
+    subtitle_->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
+    subtitle_->setOverrideColor(video::SColor(255, 255, 255, 255));
+}
+
+UiView::~UiView() {
+    gui_.clear();
+}
+
+// A widget: a button, label, text input or `ui` of its own; a panel: the parent of one; a
+// picture: a plain object inside a panel.
+bool UiView::isWidget(Object& o) const {
+    if (o.button() || o.label() || o.input() || o.widget()) return true;
+    const bool world =
+        o.look() || o.volume() || o.camera() || o.clip() || o.animator() || o.controller();
+    if (world) return false;
+    if (o.parent()) return true; // a picture in a panel
+    for (Object& other : scene_.objects())
+        if (other.parent() == &o && (other.button() || other.label() || other.input())) return true;
+    return false;
+}
+
+UiView::Element* UiView::elementOf(const Object* o) {
+    for (Element& e : elements_)
+        if (e.object == o) return &e;
+    return nullptr;
+}
+
+core::recti UiView::rectFor(Object& o, Element* parent) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (const Widget* wd = o.widget(); wd && wd->w > 0) {
+        x = wd->x, y = wd->y, w = wd->w, h = wd->h;
+        if (parent && parent->object->widget() && parent->object->widget()->w > 0)
+            x -= parent->object->widget()->x, y -= parent->object->widget()->y;
+    } else if (parent) {
+        // The next slot of the panel: rows as wide as the panel holds.
+        const Widget* pw = parent->object->widget();
+        const int cols = std::max(1, ((pw && pw->w > 0 ? pw->w : 960) - 20) / 235);
+        const int i = parent->slots++;
+        x = 20 + (i % cols) * 235, y = 20 + (i / cols) * 62, w = 220, h = 50;
+    } else if (o.button() || o.label() || o.input()) {
+        const int i = topSlots_++; // a column down the right edge
+        x = 1040, y = 20 + (i % 10) * 62, w = 220, h = 50;
+    } else {
+        x = 160, y = 90, w = 960, h = 540; // a panel
+    }
+    auto X = [&](int v) { return static_cast<s32>(static_cast<float>(v) * sx_); };
+    auto Y = [&](int v) { return static_cast<s32>(static_cast<float>(v) * sy_); };
+    return core::recti(X(x), Y(y), X(x + w), Y(y + h));
+}
+
+void UiView::build(Object& o) {
+    // Parents first, so a child sits inside its panel.
+    Element* parent = nullptr;
+    if (o.parent() && isWidget(*o.parent())) {
+        parent = elementOf(o.parent());
+        if (!parent) {
+            build(*o.parent());
+            parent = elementOf(o.parent());
+        }
+    }
+    if (elementOf(&o)) return;
+    gui::IGUIElement* under = parent ? parent->gui : nullptr;
+    const core::recti r = rectFor(o, parent);
+    const Widget* wd = o.widget();
+    const std::string caption = wd && !wd->caption.empty() ? wd->caption
+                                : o.button() && o.label() && !o.label()->text().empty()
+                                    ? o.label()->text()
+                                    : o.name();
+    const s32 id = static_cast<s32>(elements_.size()) + 1;
+    gui::IGUIElement* e = nullptr;
+    std::string shown;
+    if (o.button()) {
+        e = gui_.addButton(r, under, id, wide(caption).c_str());
+        shown = caption;
+    } else if (TextInput* in = o.input()) {
+        e = gui_.addEditBox(wide(in->text()).c_str(), r, true, under, id);
+        shown = in->text();
+    } else if (Label* l = o.label()) {
+        gui::IGUIStaticText* t =
+            gui_.addStaticText(wide(l->text()).c_str(), r, false, true, under, id);
+        t->setOverrideColor(video::SColor(255, 255, 255, 255));
+        shown = l->text();
+        e = t;
+    } else {
+        // A panel is a tinted card; a picture without art a coloured card with its title and
+        // line, until real art exists.
+        const bool panel = std::any_of(scene_.objects().begin(), scene_.objects().end(),
+                                       [&](const Object& c) { return c.parent() == &o; });
+        std::string text = panel ? "" : caption + (wd && !wd->line.empty() ? "\n" + wd->line : "");
+        gui::IGUIStaticText* t =
+            gui_.addStaticText(wide(text).c_str(), r, !panel, true, under, id, true);
+        t->setBackgroundColor(
+            rgb(wd ? wd->color : (panel ? 0x203040 : 0x6a4a8a), panel ? 200 : 255));
+        t->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
+        t->setOverrideColor(video::SColor(255, 255, 255, 255));
+        e = t;
+    }
+    elements_.push_back({&o, e, shown, 0});
+}
+
+void UiView::sync() {
+    for (Element& e : elements_) {
+        Object& o = *e.object;
+        e.gui->setVisible(!o.gone() && o.activeInHierarchy());
+        const Text* t = o.input() ? static_cast<const Text*>(o.input()) : o.label();
+        if (o.button() && (!t || t->text().empty())) continue; // a caption of its own
+        if (t && t->text() != e.shown && !(o.input() && gui_.hasFocus(e.gui))) {
+            e.shown = t->text();
+            e.gui->setText(wide(e.shown).c_str());
+        }
+    }
+}
+
+Object* UiView::objectOf(const gui::IGUIElement* g) const {
+    for (const Element& e : elements_)
+        if (e.gui == g) return e.object;
+    return nullptr;
+}
+
+bool UiView::buttonsShown() const {
+    for (const Element& e : elements_)
+        if (e.object->button() && !e.object->gone() && e.object->activeInHierarchy()) return true;
+    return false;
+}
+
+} // namespace village

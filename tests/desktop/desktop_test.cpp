@@ -1,0 +1,239 @@
+// The desktop game: the player's hands into the virtual input and into a recording, the command's
+// options, and the game itself played under a virtual display, its pictures checked for what
+// must be on them.
+
+#include "app/play_command.h"
+#include "app/scenario.h"
+#include "desktop/hands.h"
+#include "desktop/irr.h"
+#include "desktop/recorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace village::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// A frame as the runtime runs it: the hands fill the input, then it is sampled.
+void frame(Hands& hands, Input& in, Recorder& rec) {
+    hands.poll(in);
+    in.sample();
+    rec.frameRan();
+}
+
+TEST(Hands, KeysAxesAndTapsReachTheInputAndTheRecording) {
+    Hands hands(false);
+    Recorder rec(7);
+    hands.setRecorder(&rec);
+    Input in;
+    hands.key(irr::KEY_KEY_W, true);
+    frame(hands, in, rec);
+    EXPECT_EQ(in.axis(Axis::Vertical), 1.0f);
+    // A tap between two frames is held for one frame, so the game sees it go down.
+    hands.key(irr::KEY_KEY_T, true);
+    hands.key(irr::KEY_KEY_T, false);
+    frame(hands, in, rec);
+    EXPECT_TRUE(in.wentDown(Key::T));
+    frame(hands, in, rec);
+    EXPECT_TRUE(in.wentUp(Key::T));
+    hands.key(irr::KEY_KEY_W, false);
+    hands.key(irr::KEY_LEFT, true);
+    hands.mouseMoved(5, -3);
+    frame(hands, in, rec);
+    EXPECT_EQ(in.axis(Axis::Vertical), 0.0f);
+    EXPECT_EQ(in.axis(Axis::Horizontal), -1.0f);
+    EXPECT_FLOAT_EQ(in.axis(Axis::MouseX), 0.5f);
+    EXPECT_FLOAT_EQ(in.axis(Axis::MouseY), 0.3f);
+    frame(hands, in, rec);
+    EXPECT_EQ(in.axis(Axis::MouseX), 0.0f); // a look is a delta of one frame
+    // P is the developer's key: without --dev it never reaches the game.
+    hands.key(irr::KEY_KEY_P, true);
+    frame(hands, in, rec);
+    EXPECT_FALSE(in.held(Key::P));
+
+    const std::string text = rec.text();
+    EXPECT_EQ(text, "# Recorded with village play; replay with: village run --seed 7 FILE.scn\n"
+                    "axis Vertical 1\n"
+                    "frames 1\n"
+                    "hold T\n"
+                    "frames 1\n"
+                    "release T\n"
+                    "frames 1\n"
+                    "axis Vertical 0\n"
+                    "axis Horizontal -1\n"
+                    "axis MouseX 0.5\n"
+                    "axis MouseY 0.3\n"
+                    "frames 1\n"
+                    "axis MouseX 0\n"
+                    "axis MouseY 0\n"
+                    "frames 2\n");
+    std::vector<std::string> problems;
+    parseScenario("rec.scn", text, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(Recorder, ClicksAndTypedTextsReadBackAsScenarioCommands) {
+    Recorder rec(1);
+    rec.frameRan();
+    rec.click("buttRace");
+    rec.typed("nameInput", "Ali \"the\" \\ smith");
+    std::vector<std::string> problems;
+    const Scenario s = parseScenario("rec.scn", rec.text(), problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    ASSERT_EQ(s.commands.size(), 3u);
+    EXPECT_EQ(s.commands[2].text(1), "Ali \"the\" \\ smith");
+}
+
+struct BadOptions {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class PlayOptionsProblems : public ::testing::TestWithParam<BadOptions> {};
+
+TEST_P(PlayOptionsProblems, AreToldInOneLine) {
+    std::ostringstream out, err;
+    EXPECT_EQ(playCommand(GetParam().args, out, err), 2);
+    EXPECT_THAT(err.str(), HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, PlayOptionsProblems,
+    ::testing::Values(BadOptions{"unknown", {"--fast"}, "unknown option --fast"},
+                      BadOptions{"window", {"--window", "big"}, "--window takes a size WxH"},
+                      BadOptions{"tinyWindow", {"--window", "10x10"}, "--window takes a size WxH"},
+                      BadOptions{"screenshot", {"--screenshot", "shot.png"}, "SECONDS=FILE.png"},
+                      BadOptions{"quitAt", {"--quit-at", "-1"}, "--quit-at takes seconds"},
+                      BadOptions{"seedMissing", {"--seed"}, "--seed needs a number"},
+                      BadOptions{"recordAScenario",
+                                 {"--scenario", "a.scn", "--record", "b.scn"},
+                                 "a played scenario has no player"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Played under a virtual display
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Pictures read back through Irrlicht's own loader, on its null driver (no window).
+class Picture {
+public:
+    explicit Picture(const fs::path& file) {
+        device_ = irr::createDevice(irr::video::EDT_NULL);
+        if (device_) image_ = device_->getVideoDriver()->createImageFromFile(file.c_str());
+    }
+    ~Picture() {
+        if (image_) image_->drop();
+        if (device_) device_->drop();
+    }
+    bool loaded() const { return image_ != nullptr; }
+    irr::video::SColor at(int x, int y) const {
+        return image_->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y));
+    }
+    // How far two pictures differ over a region, 0 to 255 per channel on average.
+    double difference(const Picture& other, int x0, int y0, int x1, int y1) const {
+        double sum = 0;
+        int n = 0;
+        for (int y = y0; y < y1; y += 4)
+            for (int x = x0; x < x1; x += 4, ++n) {
+                const auto a = at(x, y), b = other.at(x, y);
+                sum += std::abs(static_cast<int>(a.getRed()) - static_cast<int>(b.getRed())) +
+                       std::abs(static_cast<int>(a.getGreen()) - static_cast<int>(b.getGreen())) +
+                       std::abs(static_cast<int>(a.getBlue()) - static_cast<int>(b.getBlue()));
+            }
+        return sum / (3.0 * n);
+    }
+
+private:
+    irr::IrrlichtDevice* device_ = nullptr;
+    irr::video::IImage* image_ = nullptr;
+};
+
+class Played : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no virtual display (xvfb-run) on this machine";
+        dir = fs::temp_directory_path() / ("village-play-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+    // Runs a command line, its standard output kept; returns its exit status.
+    int run(const std::string& cmd, std::string& out) {
+        const fs::path o = dir / "out.txt";
+        const int status =
+            std::system((cmd + " > " + o.string() + " 2> " + (dir / "err.txt").string()).c_str());
+        out = slurp(o);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int play(const std::string& args, std::string& out) {
+        return run("xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) +
+                       " play --software " + args,
+                   out);
+    }
+    fs::path dir;
+};
+
+// The demo walk, played in a window: its checks hold, its trace is the runner's, the main menu's
+// button is where the layout puts it, and the view moves as the player walks.
+TEST_F(Played, TheDemoLooksAndRunsAsTheRunnerPlaysIt) {
+    const std::string demo = std::string(VILLAGE_ASSETS) + "/scenarios/demo.scn";
+    std::string out;
+    const int status = play("--scenario " + demo + " --trace " + (dir / "play.trace").string() +
+                                " --screenshot 0.02=" + (dir / "menu.png").string() +
+                                " --screenshot 1.06=" + (dir / "start.png").string() +
+                                " --screenshot 3.5=" + (dir / "walked.png").string(),
+                            out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    ASSERT_EQ(status, 0) << slurp(dir / "err.txt");
+    EXPECT_THAT(out, HasSubstr("1 passed, 0 failed"));
+    std::string ignored;
+    ASSERT_EQ(
+        run(std::string(VILLAGE_BIN) + " run --trace " + (dir / "run.trace").string() + " " + demo,
+            ignored),
+        0);
+    EXPECT_EQ(slurp(dir / "play.trace"), slurp(dir / "run.trace"));
+
+    Picture menu(dir / "menu.png"), start(dir / "start.png"), walked(dir / "walked.png");
+    ASSERT_TRUE(menu.loaded() && start.loaded() && walked.loaded());
+    // The story button is the first slot of the main menu's panel: an amber button face on the
+    // panel's blue-grey.
+    const auto button = menu.at(440, 207), panel = menu.at(640, 540);
+    EXPECT_GT(button.getRed(), button.getBlue() + 60);
+    EXPECT_GT(panel.getBlue(), panel.getRed());
+    // Above the panels the sky; beside the loading card, the village moves past as the player
+    // walks.
+    const auto sky = menu.at(640, 40);
+    EXPECT_GT(sky.getBlue(), sky.getRed());
+    EXPECT_GT(start.difference(walked, 0, 100, 156, 620), 8.0);
+}
+
+TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {
+    std::string out;
+    EXPECT_EQ(
+        run("env -u DISPLAY " + std::string(VILLAGE_BIN) + " play --software --quit-at 1", out), 2);
+    EXPECT_EQ(slurp(dir / "err.txt"),
+              "village play: no display to open a window on (DISPLAY is not set)\n");
+}
+
+} // namespace
+} // namespace village::test

@@ -1,0 +1,97 @@
+// What the scene file tells the hosts that draw: looks, widget places and camera poses, kept as
+// plain data, with every bad value reported at its line.
+
+#include "engine_fixture.h"
+
+#include "engine/scene_file.h"
+
+#include <gtest/gtest.h>
+
+namespace village::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SceneLook : public ::testing::Test {
+protected:
+    std::vector<std::string> load(std::string_view text) {
+        return loadSceneText(text, "s.toml", scene, h.registry);
+    }
+    Harness h;
+    Scene scene{h.rt(), 0};
+};
+
+TEST_F(SceneLook, LooksWidgetsAndPosesAreKeptAsWritten) {
+    ASSERT_THAT(load("[[object]]\nname = \"pir\"\nanimator = { bools = [\"isTalk\"] }\n"
+                     "look = { shape = \"person\", size = [0.7, 1.9, 0.7], tag = \"Pir\", "
+                     "color = \"#7a5230\", anim = \"pir\", offset = [0, 1, 0] }\n"
+                     "[[object]]\nname = \"play\"\nui = { rect = [10, 20, 200, 50], caption = "
+                     "\"Play\" }\n"
+                     "[[object]]\nname = \"cam\"\ncamera = { depth = 1, position = [1, 2, 3], "
+                     "target = [0, 0, 0] }\n"
+                     "[[object]]\nname = \"eyes\"\ncamera = { follow = \"pir\", offset = [0, 1.6, "
+                     "0] }\n"),
+                IsEmpty());
+    const Look& l = *scene.find("pir")->look();
+    EXPECT_EQ(l.shape, LookShape::Person);
+    EXPECT_EQ(l.color, 0x7a5230u);
+    EXPECT_EQ(l.tag, "Pir");
+    EXPECT_EQ(l.anim, "pir");
+    EXPECT_EQ(l.where, "s.toml:4");
+    EXPECT_EQ((Vec3{0.7, 1.9, 0.7}), l.size);
+    const Widget& w = *scene.find("play")->widget();
+    EXPECT_EQ(std::tie(w.x, w.y, w.w, w.h, w.caption), std::make_tuple(10, 20, 200, 50, "Play"));
+    const Camera& fixed = *scene.find("cam")->camera();
+    EXPECT_EQ(fixed.position, (Vec3{1, 2, 3}));
+    EXPECT_EQ(fixed.target, (Vec3{0, 0, 0}));
+    const Camera& eyes = *scene.find("eyes")->camera();
+    EXPECT_EQ(eyes.follow, "pir");
+    EXPECT_EQ(eyes.offset, (Vec3{0, 1.6, 0}));
+    EXPECT_FALSE(eyes.position);
+}
+
+struct BadLook {
+    const char* name;
+    const char* text; // the object's third line
+    std::string problem;
+};
+
+class SceneLookProblems : public SceneLook, public ::testing::WithParamInterface<BadLook> {};
+
+TEST_P(SceneLookProblems, AreReportedWithTheirLine) {
+    const std::string text = std::string("[[object]]\nname = \"a\"\n") + GetParam().text + "\n";
+    EXPECT_THAT(load(text), ElementsAre(GetParam().problem));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SceneLookProblems,
+    ::testing::Values(
+        BadLook{"unknownShape", "look = { shape = \"blob\" }",
+                "s.toml:3: object \"a\"'s look: unknown shape \"blob\" (box, sphere, cylinder, "
+                "capsule, cone, plane, person)"},
+        BadLook{"negativeSize", "look = { size = [1, -2, 1] }",
+                "s.toml:3: object \"a\"'s look: a size must not be negative"},
+        BadLook{"missingMesh", "look = { mesh = \"art/none.obj\" }",
+                "s.toml:3: object \"a\"'s look: no mesh file \"art/none.obj\""},
+        BadLook{"badColour", "look = { color = \"red\" }",
+                "s.toml:3: object \"a\"'s look: \"color\" must be a colour \"#rrggbb\", not "
+                "\"red\""},
+        BadLook{"unknownLookKey", "look = { shine = 1 }",
+                "s.toml:3: unknown key \"shine\" in object \"a\"'s look"},
+        BadLook{"animWithoutAnimator", "look = { anim = \"a\" }",
+                "s.toml:3: object \"a\"'s look: no object \"a\" with an animator"},
+        BadLook{"rectOffCanvas", "ui = { rect = [1200, 10, 200, 50] }",
+                "s.toml:3: object \"a\"'s ui: \"rect\" must have a size above 0 and lie on the "
+                "1280x720 canvas"},
+        BadLook{"rectOfThree", "ui = { rect = [1, 2, 3] }",
+                "s.toml:3: object \"a\"'s ui: \"rect\" must be four whole numbers [x, y, w, h]"},
+        BadLook{"halfAPose", "camera = { position = [1, 2, 3] }",
+                "s.toml:3: object \"a\"'s camera: a fixed pose needs both \"position\" and "
+                "\"target\""},
+        BadLook{"followNobody", "camera = { follow = \"ghost\" }",
+                "s.toml:3: object \"a\"'s camera: no object named \"ghost\" to follow"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace village::test
