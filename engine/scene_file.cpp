@@ -330,7 +330,7 @@ private:
             if (auto d = integer(*c, "depth", who, kCameraDepth)) cam.depth = static_cast<int>(*d);
             cam.position = vec3(*c, "position", who, kCoordinate);
             cam.target = vec3(*c, "target", who, kCoordinate);
-            if (cam.position.has_value() != cam.target.has_value())
+            if ((c->get("position") != nullptr) != (c->get("target") != nullptr))
                 problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
             if (auto f = text(*c, "follow", who, false)) {
                 cam.follow = *f;

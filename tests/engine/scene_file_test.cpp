@@ -543,6 +543,10 @@ TEST_F(SceneFile, NumbersOutOfTheirRangeAreRefusedWithTheirLine) {
         {"zeroLook", "controller = { x_sensitivity = 0 }", "\"x_sensitivity\" is 0"},
         {"hugeLook", "controller = { y_sensitivity = 3.4e38 }", "\"y_sensitivity\" is 3.4e+38"},
         {"infFront", "controller = { front_distance = inf }", "\"front_distance\" is inf"},
+        {"wrappingRect", "ui = { rect = [4294967396, 0, 10, 10] }", "\"rect\" must be four whole"},
+        {"nanLook", "look = { offset = [0, nan, 0] }", "\"offset\" holds nan"},
+        {"farCamera", "camera = { position = [0, 0, 1e300], target = [0, 0, 0] }",
+         "\"position\" holds 1e+300"},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.name);
