@@ -104,6 +104,7 @@ std::vector<std::string> GameHost::boot() {
     c.notices = config_.notices;
     c.platform = config_.platform;
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);
+    rt_->setAudio(config_.audio); // before the scene loads, so its autoplay clips are heard
     ++boots_;
     std::vector<std::string> problems = rt_->loadScene(0);
     trace_.flush();

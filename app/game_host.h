@@ -32,6 +32,7 @@ struct GameConfig {
     std::ostream* notices = nullptr; // the store's notices, one line each
     const Clock* clock = nullptr;    // instead of fps, when given
     Platform* platform = nullptr;    // the machine's opener; none headless
+    AudioOut* audio = nullptr;       // the host's sound, on every boot; none headless
 };
 
 // A preference store the host plays on: a file (kept), a fresh temporary file (removed when the

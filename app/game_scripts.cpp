@@ -1,8 +1,12 @@
 #include "app/game_scripts.h"
 
+#include "ambient/scOther.h"
+#include "ambient/scRo.h"
+#include "ambient/scZumi.h"
 #include "menu/MyketReview.h"
 #include "menu/scMenu.h"
 #include "menu/scScene1.h"
+#include "menu/scSound.h"
 #include "player/action_volumes.h"
 #include "player/place_triggers.h"
 #include "player/scBag.h"
@@ -32,6 +36,10 @@ ScriptRegistry gameScripts() {
     r.add<scSave>();
     r.add<scScene1>();
     r.add<MyketReview>();
+    r.add<scOther>();
+    r.add<scRo>();
+    r.add<scZumi>();
+    r.add<scSound>();
     return r;
 }
 

@@ -30,6 +30,8 @@ options:
   --quit-at SECONDS          quit at that simulated time
   --record FILE.scn          write what the player did as a scenario village run replays
   --stats                    at exit: frames drawn, frames a second, simulated time
+  --sound-log FILE           write each request to the mixer there, with its game time
+  --media DIR                read the sounds from DIR (default: the build's or install's media)
   --help                     show this text
 
 exit status: as village run's when a scenario is played; otherwise 0, or 2 when the game could
@@ -121,6 +123,12 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
             o.record = *v;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--sound-log") {
+            if (!value("a file to write")) return std::nullopt;
+            o.soundLog = *v;
+        } else if (a == "--media") {
+            if (!value("a folder of sounds")) return std::nullopt;
+            o.media = *v;
         } else {
             err << "village play: unknown option " << a << " (see village play --help)\n";
             return std::nullopt;

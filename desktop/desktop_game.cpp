@@ -6,6 +6,7 @@
 #include "app/system_platform.h"
 #include "desktop/hands.h"
 #include "desktop/recorder.h"
+#include "desktop/sound_stage.h"
 #include "desktop/ui_view.h"
 #include "desktop/world_view.h"
 #include "engine/store/sqlite_store.h"
@@ -54,6 +55,7 @@ public:
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
     bool screenshotFailed() const { return shotFailed_; }
     double simulated() const { return simulated_; }
+    void setSound(SoundStage* sound) { sound_ = sound; }
 
     // The views follow the game when it boots or loads a scene.
     void mirror() {
@@ -72,6 +74,7 @@ public:
     void afterFrame() override {
         if (recorder_) recorder_->frameRan();
         mirror();
+        if (sound_) sound_->follow(host_.store()); // the sound settings, as the store has them
         if (!problems_.empty()) {
             std::string all;
             for (auto& p : problems_) all += (all.empty() ? "" : "\n") + p;
@@ -101,6 +104,7 @@ public:
         Runtime& rt = host_.runtime();
         world_->sync(toSeconds(rt.now()), rt.qualityLevel());
         ui_->sync();
+        if (sound_) sound_->show(ui_->subtitle());
         driver_.beginScene(true, true, video::SColor(255, 140, 180, 225));
         device_.getSceneManager()->drawAll();
         device_.getGUIEnvironment()->drawAll();
@@ -231,6 +235,7 @@ private:
     std::optional<Recorder> recorder_;
     std::unique_ptr<WorldView> world_;
     std::unique_ptr<UiView> ui_;
+    SoundStage* sound_ = nullptr; // what is heard and the subtitles; none in the tests
     std::vector<std::string> problems_;
     std::vector<Object*> clicks_;
     std::vector<bool> shotTaken_;
@@ -324,17 +329,20 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                       : scenario ? GameStore::temporary(&err)
                                  : GameStore::file(defaultStorePath(), &err);
     SystemPlatform platform;
+    SoundStage sound(o.assets, o.media, o.soundLog, err);
     GameConfig config;
     config.assets = o.assets;
     config.seed = o.seed;
     config.developer = o.developer;
     config.notices = &err;
     config.platform = &platform;
+    config.audio = &sound.out();
     GameHost host(store.store(), trace, config);
     Desktop desktop(o, *device, host, scenario.has_value());
     forward.to = &desktop;
     desktop.setPlatform(&platform);
     host.setFrameListener(&desktop);
+    desktop.setSound(&sound);
 
     const Wall::time_point began = Wall::now();
     int status = 0;

@@ -29,6 +29,8 @@ struct PlayOptions {
     std::optional<double> quitAt; // simulated seconds
     std::optional<std::filesystem::path> record;
     bool stats = false;
+    std::optional<std::filesystem::path> soundLog; // the mixer's requests with their times
+    std::optional<std::filesystem::path> media;    // none: beside the assets, else the build's
 };
 
 // Plays until the window closes, the game quits, the scenario ends or --quit-at. The exit status

@@ -172,6 +172,39 @@ void Animator::fire(std::string_view name) {
     }
     ++t->fires;
     traceOf(owner_).line("fire", owner_.name(), name);
+    for (Playing& p : states_) {
+        if (p.state.trigger != name) continue;
+        p.on = true;
+        p.startedAt = nowOf(owner_);
+        p.next = 0;
+    }
+}
+
+std::vector<AnimState*> Animator::states() {
+    std::vector<AnimState*> out;
+    for (Playing& p : states_) out.push_back(&p.state);
+    return out;
+}
+
+bool Animator::playing(std::string_view state) const {
+    for (const Playing& p : states_)
+        if (p.state.name == state) return p.on;
+    return false;
+}
+
+void Animator::advance() {
+    if (owner_.gone()) return;
+    const Time now = nowOf(owner_);
+    for (Playing& p : states_) {
+        // An event's operation may fire the trigger again, which starts the state afresh.
+        while (p.on && p.next < p.state.events.size() &&
+               p.state.events[p.next].at <= now - p.startedAt) {
+            const AnimEvent& e = p.state.events[p.next++];
+            traceOf(owner_).line("event", owner_.name(), p.state.name, e.call);
+            if (e.invoke && !owner_.gone()) e.invoke(*e.target);
+        }
+        if (p.on && now - p.startedAt >= p.state.length) p.on = false;
+    }
 }
 
 int Animator::fires(std::string_view name) const {

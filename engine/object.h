@@ -4,14 +4,17 @@
 //   Object      a named thing of the scene: active flag, parent, position, facing, components
 //   Camera      depth: the shown camera of highest depth is the one on screen
 //   Clip        an audio source: play from the start, stop, is-playing, start count
-//   Animator    declared boolean parameters and triggers, with fire counts
+//   Animator    declared boolean parameters and triggers, with fire counts; states that a
+//               trigger starts, of a given length, with named events at given times
 //   Label       a text on screen; TextInput a text the player types
 //   Button      a widget bound to one operation of a script
 //   Volume      a collider or trigger volume: its shape and size
+//   NavAgent    a path-finding agent that walks the object over the navigation mesh
 //
 // The scene owns every object for its whole life. Destroying marks an object gone: references
 // to it stay valid, read it as missing, and every operation on it does nothing.
 
+#include "engine/agent.h"
 #include "engine/math.h"
 #include "engine/physics/physics_world.h"
 #include "engine/time.h"
@@ -88,6 +91,25 @@ private:
     int starts_ = 0;
 };
 
+using OperationFn = void (*)(Script&);
+
+// An animation event: when its state passes `at`, the bound operation of one of the object's
+// scripts runs, in the frame that time falls in.
+struct AnimEvent {
+    Time at = 0; // from the state's start
+    std::string call;
+    Script* target = nullptr;
+    OperationFn invoke = nullptr;
+};
+
+// An animation state that a trigger starts (again from its beginning if it is playing).
+struct AnimState {
+    std::string name;
+    std::string trigger;
+    Time length = 0;
+    std::vector<AnimEvent> events; // by time
+};
+
 class Animator {
 public:
     Animator(Object& owner, std::vector<std::string> bools, std::vector<std::string> triggers);
@@ -100,6 +122,15 @@ public:
     bool hasTrigger(std::string_view trigger) const;
     Object& object() const { return owner_; }
 
+    // States; the loader adds them and binds their events before the first frame.
+    void addState(AnimState s) { states_.push_back({std::move(s)}); }
+    std::vector<AnimState*> states();
+    bool hasStates() const { return !states_.empty(); }
+    bool playing(std::string_view state) const;
+    // Runs the events that the playing states have passed by now; ends the states whose length
+    // has passed. The frame loop calls it once a frame.
+    void advance();
+
     // For hosts that show the animation: the declared parameters and triggers, by index.
     std::size_t boolCount() const { return params_.size(); }
     const std::string& boolName(std::size_t i) const { return params_[i].name; }
@@ -109,6 +140,13 @@ public:
     int triggerFires(std::size_t i) const { return triggers_[i].fires; }
 
 private:
+    struct Playing {
+        AnimState state;
+        bool on = false;
+        Time startedAt = 0;
+        std::size_t next = 0; // the first event not yet run
+    };
+
     struct Param {
         std::string name;
         bool value = false;
@@ -125,6 +163,7 @@ private:
     Object& owner_;
     std::vector<Param> params_;
     std::vector<Trigger> triggers_;
+    std::vector<Playing> states_;
 };
 
 // A text on an object; a label shows it, a text input is where the player types it.
@@ -149,8 +188,6 @@ class TextInput final : public Text {
 public:
     using Text::Text;
 };
-
-using OperationFn = void (*)(Script&);
 
 struct Button {
     Script* target = nullptr;
@@ -203,6 +240,7 @@ public:
     TextInput* input() { return input_.get(); }
     Button* button() { return button_ ? &*button_ : nullptr; }
     Volume* volume() { return volume_ ? &*volume_ : nullptr; }
+    NavAgent* agent() { return agent_.get(); }
     const Look* look() const { return look_ ? &*look_ : nullptr; }
     const Widget* widget() const { return widget_ ? &*widget_ : nullptr; }
     FirstPersonController* controller() { return controller_.get(); }
@@ -226,6 +264,7 @@ public:
     }
     void addButton(Button b) { button_ = std::move(b); }
     void addVolume(Volume v) { volume_ = v; }
+    void addAgent(const AgentSettings& s) { agent_ = std::make_unique<NavAgent>(*this, s); }
     void addLook(Look l) { look_ = std::move(l); }
     void addWidget(Widget w) { widget_ = std::move(w); }
     void addController(std::unique_ptr<FirstPersonController> c);
@@ -252,6 +291,7 @@ private:
     std::unique_ptr<TextInput> input_;
     std::optional<Button> button_;
     std::optional<Volume> volume_;
+    std::unique_ptr<NavAgent> agent_;
     std::optional<Look> look_;
     std::optional<Widget> widget_;
     std::unique_ptr<FirstPersonController> controller_;

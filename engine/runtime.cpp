@@ -26,7 +26,9 @@ Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
     : ScriptServices(store, trace, std::move(config)), scripts_(scripts), ownClock_(config_.fps),
       clock_(config_.clock ? *config_.clock : ownClock_) {}
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+    if (audio_ && scene_) audio_->sceneEnding();
+}
 
 std::vector<std::string> Runtime::loadScene(int index) {
     const auto path = config_.assets / ("scene" + std::to_string(index) + ".toml");
@@ -34,6 +36,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     std::vector<std::string> problems = loadSceneFile(path, *next, scripts_);
     if (!problems.empty()) return problems;
     trace_.line("load-scene", index);
+    if (audio_ && scene_) audio_->sceneEnding();
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
     ++sceneLoads_;
@@ -87,6 +90,8 @@ void Runtime::frame() {
         if (s.started() && runs(s)) s.onUpdate();
     }
     sc.scheduler().resumeDue();
+    sc.advanceAnimators();
+    if (audio_) audio_->frameEnded(now_);
 
     prefs_.commit();
     applyPendingScene();
@@ -98,6 +103,7 @@ void Runtime::fixedStep() {
     sc.syncBodies();
     FirstPersonController* c = sc.player();
     if (c) c->beforeStep(input_);
+    sc.stepAgents(toSeconds(config_.fixedStep));
     PhysicsWorld& world = sc.physics();
     world.step();
     if (c) c->afterStep();

@@ -4,9 +4,10 @@
 //
 // Frame order, one thread:
 //   1. advance the clock                     5. onUpdate of every started script
-//   2. poll the input source, sample input   6. resume the sequences that are due
-//   3. fixed steps: controller, physics,     7. end of frame: commit the preference store,
-//      then the step's trigger contacts         load a requested scene, flush the trace
+//   2. poll the input source, sample input   6. resume the sequences that are due, then
+//   3. fixed steps: controller, path-finding    the animation states run their events
+//      agents, physics, then the step's      7. end of frame: commit the preference store,
+//      trigger contacts                         load a requested scene, flush the trace
 //   4. onStart of scripts not yet started,
 //      then the controller's per-frame look
 // Only scripts whose object is there and shown take part in 4 and 5.

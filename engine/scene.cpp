@@ -44,6 +44,16 @@ void Scene::syncBodies() {
     }
 }
 
+void Scene::stepAgents(double dt) {
+    if (!crowd_) return;
+    crowd_->update(dt);
+    for (NavAgent* a : agents_) a->follow();
+}
+
+void Scene::advanceAnimators() {
+    for (Animator* a : animated_) a->advance();
+}
+
 Object& Scene::add(std::string name) {
     Object& o = objects_.emplace_back(*this, static_cast<ObjectId>(objects_.size() + 1), name);
     byName_.emplace(std::move(name), &o);

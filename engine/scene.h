@@ -2,6 +2,7 @@
 // A scene: every object and script of one scene file, its sequences, and lookup by name.
 // Loading another scene ends every sequence of this one and replaces it whole.
 
+#include "engine/nav/navigation.h"
 #include "engine/object.h"
 #include "engine/physics/physics_world.h"
 #include "engine/script.h"
@@ -47,11 +48,26 @@ public:
     void bodiesChanged() { bodiesDirty_ = true; }
     void syncBodies(); // only when something was shown, hidden or destroyed
 
+    // Path-finding: the navigation mesh, built when the scene loads if an object has an agent,
+    // and the crowd its agents walk in. Null without agents.
+    NavMesh* navMesh() { return navMesh_.get(); }
+    NavCrowd* crowd() { return crowd_.get(); }
+    // One fixed step of the crowd; the agents' objects and bodies follow.
+    void stepAgents(double dt);
+    // Animation states pass their events; once a frame.
+    void advanceAnimators();
+
     // Building; the loader calls these.
     Object& add(std::string name);
     Script& addScript(std::unique_ptr<Script> s, Object& on);
     void setPlayer(FirstPersonController* c) { player_ = c; }
     void addBody(Object& o, BodyId id);
+    void setNavigation(std::unique_ptr<NavMesh> mesh, std::unique_ptr<NavCrowd> crowd) {
+        navMesh_ = std::move(mesh);
+        crowd_ = std::move(crowd);
+    }
+    void addAgent(NavAgent& a) { agents_.push_back(&a); }
+    void addAnimatedStates(Animator& a) { animated_.push_back(&a); }
 
 private:
     Runtime& rt_;
@@ -64,7 +80,11 @@ private:
     PhysicsWorld physics_;
     std::vector<Object*> bodies_; // by body id
     bool bodiesDirty_ = false;
-    Scheduler scheduler_; // last: its sequences end before the scripts they use go
+    std::unique_ptr<NavMesh> navMesh_;
+    std::unique_ptr<NavCrowd> crowd_; // after the mesh it walks on
+    std::vector<NavAgent*> agents_;
+    std::vector<Animator*> animated_; // the animators with states
+    Scheduler scheduler_;             // last: its sequences end before the scripts they use go
 };
 
 } // namespace village

@@ -1,5 +1,6 @@
 #include "engine/scene_file.h"
 
+#include "engine/agent.h"
 #include "engine/controller.h"
 #include "engine/toml_limits.h"
 
@@ -108,6 +109,7 @@ public:
                 buildController(*o, *c);
         scene_.physics().addGround(0);
         for (auto& [o, t] : built) buildBody(*o, *t);
+        buildNavigation(built);
         scene_.bodiesChanged(); // objects that start hidden start without their bodies
         scene_.syncBodies();
         std::vector<std::pair<Script*, const toml::table*>> placed;
@@ -116,6 +118,7 @@ public:
                 if (Script* s = declareScript(*n.as_table())) placed.emplace_back(s, n.as_table());
         for (auto& [s, t] : placed) wire(*s, *t);
         for (auto& [o, t] : built) bindButton(*o, *t);
+        bindAnimationEvents();
         // In the order of the file, whichever pass found them.
         std::stable_sort(problems_.begin(), problems_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -290,7 +293,7 @@ private:
         checkKeys(t,
                   {"name", "active", "parent", "position", "yaw", "camera", "clip", "animator",
                    "label", "input", "button", "volume", "collider", "controller", "probes", "look",
-                   "ui"},
+                   "ui", "agent"},
                   "an object");
         auto name = text(t, "name", "object", true);
         if (!name) return nullptr;
@@ -349,9 +352,10 @@ private:
                       boolean(*c, "autoplay", owner + "'s clip").value_or(false));
         }
         if (const toml::table* c = subTable(t, "animator", owner)) {
-            checkKeys(*c, {"bools", "triggers"}, owner + "'s animator");
+            checkKeys(*c, {"bools", "triggers", "states"}, owner + "'s animator");
             o.addAnimator(names(*c, "bools", owner + "'s animator"),
                           names(*c, "triggers", owner + "'s animator"));
+            buildStates(o, *c, owner + "'s animator");
         }
         if (const toml::table* c = subTable(t, "label", owner)) {
             checkKeys(*c, {"text"}, owner + "'s label");
@@ -361,6 +365,7 @@ private:
             checkKeys(*c, {"text"}, owner + "'s input");
             o.addInput(text(*c, "text", owner + "'s input", false).value_or(""));
         }
+        if (const toml::table* c = subTable(t, "agent", owner)) buildAgent(o, *c, owner);
         if (const toml::table* c = subTable(t, "look", owner)) buildLook(o, *c);
         if (const toml::table* c = subTable(t, "ui", owner)) buildWidget(o, *c);
         if (const toml::table* c = subTable(t, "volume", owner)) buildVolume(o, *c, true);
@@ -383,6 +388,139 @@ private:
                 return;
             }
         }
+    }
+
+    // states = [{ name = "ston", trigger = "isSton", length = 6, events = [{ time = 1.5,
+    //            call = "takeston" }] }]: the events' operations are bound after the scripts.
+    void buildStates(Object& o, const toml::table& c, const std::string& owner) {
+        const toml::node* n = c.get("states");
+        if (!n) return;
+        const toml::array* a = n->as_array();
+        if (!a || !a->is_array_of_tables()) {
+            problem(n->source(), owner + ": \"states\" must be a list of tables");
+            return;
+        }
+        for (const toml::node& e : *a) {
+            const toml::table& st = *e.as_table();
+            checkKeys(st, {"name", "trigger", "length", "events"}, owner + "'s state");
+            AnimState state;
+            state.name = text(st, "name", owner + "'s state", true).value_or("");
+            const std::string who = owner + "'s state \"" + state.name + "\"";
+            if (auto trig = text(st, "trigger", who, true)) {
+                state.trigger = *trig;
+                if (!o.animator()->hasTrigger(*trig))
+                    problem(st.get("trigger")->source(),
+                            who + ": \"" + *trig + "\" is not one of the animator's triggers");
+            }
+            const auto len = number(st, "length", who);
+            if (!st.get("length"))
+                problem(st.source(), who + ": \"length\" (seconds) is missing");
+            else if (len && *len <= 0)
+                problem(st.get("length")->source(), who + ": \"length\" must be greater than 0");
+            state.length = fromSeconds(len.value_or(0));
+            std::vector<std::pair<AnimEvent, const toml::table*>> events;
+            if (const toml::node* ev = st.get("events")) {
+                const toml::array* ea = ev->as_array();
+                if (!ea || !ea->is_array_of_tables()) {
+                    problem(ev->source(), who + ": \"events\" must be a list of tables");
+                } else {
+                    for (const toml::node& x : *ea) {
+                        const toml::table& et = *x.as_table();
+                        checkKeys(et, {"time", "call"}, who + "'s event");
+                        AnimEvent event;
+                        event.call = text(et, "call", who + "'s event", true).value_or("");
+                        const auto at = number(et, "time", who + "'s event");
+                        if (!et.get("time"))
+                            problem(et.source(), who + "'s event: \"time\" is missing");
+                        else if (at && (*at < 0 || fromSeconds(*at) > state.length))
+                            problem(et.get("time")->source(),
+                                    who + "'s event: \"time\" must lie within the state's length");
+                        event.at = fromSeconds(at.value_or(0));
+                        events.emplace_back(std::move(event), &et);
+                    }
+                }
+            }
+            std::stable_sort(events.begin(), events.end(),
+                             [](const auto& x, const auto& y) { return x.first.at < y.first.at; });
+            for (auto& [event, where] : events) {
+                state.events.push_back(std::move(event));
+                eventSources_.push_back(
+                    {&o, o.animator()->states().size(), state.events.size() - 1, where});
+            }
+            o.animator()->addState(std::move(state));
+        }
+        if (o.animator()->hasStates()) scene_.addAnimatedStates(*o.animator());
+    }
+
+    // An event calls the first script on the animator's object that has its operation.
+    void bindAnimationEvents() {
+        for (const EventSource& e : eventSources_) {
+            AnimState& st = *e.object->animator()->states()[e.state];
+            AnimEvent& ev = st.events[e.event];
+            for (Script* s : e.object->scripts())
+                if (auto op = findOperation(*s, ev.call); op && !ev.target) {
+                    ev.target = s;
+                    ev.invoke = op->invoke;
+                }
+            if (!ev.target && !ev.call.empty())
+                problem(e.where->source(), "object \"" + e.object->name() + "\"'s state \"" +
+                                               st.name +
+                                               "\": no script on the object has an "
+                                               "operation \"" +
+                                               ev.call + "\"");
+        }
+    }
+
+    // agent = { speed = 1.6, acceleration = 8, radius = 0.4, height = 1.8,
+    //           stopping_distance = 0.5 }
+    void buildAgent(Object& o, const toml::table& c, const std::string& owner) {
+        const std::string who = owner + "'s agent";
+        checkKeys(c, {"speed", "acceleration", "radius", "height", "stopping_distance"}, who);
+        AgentSettings s;
+        auto set = [&](std::string_view key, double& field, bool zeroOk) {
+            if (auto v = number(c, key, who)) {
+                if (*v < 0 || (!zeroOk && *v == 0) || !std::isfinite(*v))
+                    problem(c.get(key)->source(), who + ": \"" + std::string(key) + "\" must be " +
+                                                      (zeroOk ? "0 or more" : "greater than 0"));
+                else
+                    field = *v;
+            }
+        };
+        set("speed", s.nav.speed, false);
+        set("acceleration", s.nav.acceleration, false);
+        set("radius", s.nav.radius, false);
+        set("height", s.nav.height, false);
+        set("stopping_distance", s.stoppingDistance, true);
+        o.addAgent(s);
+        agentSources_.emplace_back(&o, &c);
+    }
+
+    void buildNavigation(const std::vector<std::pair<Object*, const toml::table*>>& built) {
+        if (agentSources_.empty()) return;
+        std::vector<Object*> objects;
+        for (auto& [o, t] : built) objects.push_back(o);
+        const SceneNavigation nav = sceneNavigation(objects);
+        const toml::table& first = *agentSources_.front().second;
+        std::unique_ptr<NavMesh> mesh;
+        try {
+            mesh = std::make_unique<NavMesh>(nav.geometry, nav.settings);
+        } catch (const std::exception& e) {
+            problem(first.source(), e.what());
+            return;
+        }
+        auto crowd = std::make_unique<NavCrowd>(*mesh);
+        for (auto& [o, t] : agentSources_) {
+            NavAgent& a = *o->agent();
+            const auto id = crowd->add(o->position(), a.settings().nav);
+            if (!id) {
+                problem(t->source(),
+                        "object \"" + o->name() + "\"'s agent stands off the navigation mesh");
+                continue;
+            }
+            a.join(*crowd, *id);
+            scene_.addAgent(a);
+        }
+        scene_.setNavigation(std::move(mesh), std::move(crowd));
     }
 
     std::optional<std::uint32_t> color(const toml::table& t, std::string_view key,
@@ -571,9 +709,9 @@ private:
         const toml::node* where = t.get(v->trigger ? "volume" : "collider");
         try {
             const ShapeDesc shape = shapeOf(*v);
-            const BodyId id = v->trigger
-                                  ? scene_.physics().addVolume(shape, o.position(), o.yaw())
-                                  : scene_.physics().addCollider(shape, o.position(), o.yaw());
+            const Vec3 at = o.position() + Vec3{0, o.agent() ? v->size.y / 2 : 0, 0};
+            const BodyId id = v->trigger ? scene_.physics().addVolume(shape, at, o.yaw())
+                                         : scene_.physics().addCollider(shape, at, o.yaw());
             scene_.addBody(o, id);
         } catch (const std::exception& e) {
             problem(where->source(), "object \"" + o.name() + "\": " + e.what());
@@ -631,12 +769,21 @@ private:
             if (overrides_)
                 if (const toml::node* n = overrides_->get(f.name)) {
                     where = &n->source();
+                    if (const auto* points = std::get_if<PointsSlot>(&f.slot);
+                        points && n->is_array()) {
+                        wirePoints(*points, f, *n);
+                        return;
+                    }
                     if (!n->is_string()) {
                         l_.problem(*where, who(f) + ": the wire must be an object name");
                         return;
                     }
                     target = n->as_string()->get();
                 }
+            if (std::holds_alternative<PointsSlot>(f.slot)) {
+                wirePoints(f, *where);
+                return;
+            }
             if (const auto* link = std::get_if<ScriptLink>(&f.slot)) {
                 wireScript(f, *link, target, *where);
                 return;
@@ -656,6 +803,51 @@ private:
     private:
         std::string who(const FieldRef& f) const {
             return std::string(s_.className()) + "." + f.name;
+        }
+
+        // Without a list in the wire table there is nothing to wire it from.
+        void wirePoints(const FieldRef& f, const toml::source_region& where) {
+            l_.problem(where, who(f) +
+                                  " is not wired: list its objects in the script's wire "
+                                  "table (" +
+                                  f.name + " = [\"a\", \"b\"])");
+        }
+
+        void wirePoints(const PointsSlot& slot, const FieldRef& f, const toml::node& list) {
+            std::vector<Object*>& out = *slot.list;
+            out.clear();
+            for (const toml::node& e : *list.as_array()) {
+                if (!e.is_string()) {
+                    l_.problem(e.source(), who(f) + ": each point must be an object name");
+                    continue;
+                }
+                const std::string name = e.as_string()->get();
+                Object* o = l_.scene_.find(name);
+                if (!o) {
+                    l_.problem(e.source(), who(f) + ": no object named \"" + name + "\"");
+                    continue;
+                }
+                if (slot.rule.onNavMesh) {
+                    const NavMesh* mesh = l_.scene_.navMesh();
+                    if (!mesh) {
+                        l_.problem(e.source(), who(f) + ": the scene has no navigation mesh "
+                                                        "(no object has an agent)");
+                    } else if (!mesh->nearest(o->position(), kOnMeshSearch)) {
+                        std::ostringstream m;
+                        m << who(f) << ": point \"" << name << "\" at (" << o->position().x << ", "
+                          << o->position().y << ", " << o->position().z
+                          << ") is off the navigation mesh (none within " << kOnMeshSearch.x
+                          << " m)";
+                        l_.problem(e.source(), m.str());
+                    }
+                }
+                out.push_back(o);
+            }
+            const auto count = static_cast<int>(list.as_array()->size());
+            if (count < slot.rule.atLeast)
+                l_.problem(list.source(), who(f) + " needs at least " +
+                                              std::to_string(slot.rule.atLeast) + " points, got " +
+                                              std::to_string(count));
         }
 
         void wireScript(const FieldRef& f, const ScriptLink& link, const std::string& target,
@@ -788,9 +980,20 @@ private:
         o.addButton(Button{s, found->invoke, *binding});
     }
 
+    struct EventSource {
+        Object* object;
+        std::size_t state;
+        std::size_t event;
+        const toml::table* where;
+    };
+    // How far from a point the navigation mesh is looked for, in each direction.
+    static constexpr Vec3 kOnMeshSearch{1.0, 2.0, 1.0};
+
     std::string path_;
     Scene& scene_;
     const ScriptRegistry& reg_;
+    std::vector<EventSource> eventSources_;
+    std::vector<std::pair<Object*, const toml::table*>> agentSources_;
     std::vector<std::pair<std::uint32_t, std::string>> problems_; // line, message
     std::vector<std::pair<Object*, const toml::node*>> follows_;  // cameras to check
     std::vector<std::pair<Object*, const toml::node*>> anims_;    // looks moved by an animator

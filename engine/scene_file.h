@@ -13,7 +13,11 @@
 //   camera = { depth = 0, follow = "RigidBodyFPSController", offset = [0, 1.6, 0] }
 //   clip = { length = 0.45, loop = false, autoplay = false }  # seconds; autoplay: starts when
 //                                                            # the scene loads, if shown
-//   animator = { bools = ["isWalk"], triggers = ["isJump"] }
+//   animator = { bools = ["isWalk"], triggers = ["isJump"],
+//                states = [{ name = "ston", trigger = "isSton", length = 6.0,  # seconds
+//                            events = [{ time = 1.5, call = "takeston" }] }] }
+//                # a trigger starts its state; an event calls the operation of that name on
+//                # the object's scripts in the frame its time falls in
 //   label = { text = "" }
 //   input = { text = "" }
 //   button = { on_click = "scMenu.btnSave" }
@@ -26,11 +30,16 @@
 //            # a widget's place on the 1280x720 canvas; without a rect it gets the next slot
 //   controller = { front = "frontTrigger", walk_speed = 4.0, run_speed = 8.0, jump_speed = 5.0,
 //                  gravity = 9.81, x_sensitivity = 2.0, y_sensitivity = 2.0 }
+//   agent = { speed = 1.6, acceleration = 8.0, radius = 0.4, height = 1.8,
+//             stopping_distance = 0.5 }  # m, m/s, m/s²: walks the object over the navigation
+//             # mesh, which is built from the shown colliders and the ground when the scene loads;
+//             # its position is its feet, its collider goes with it
 //
 //   [[script]]
 //   class = "scPlayer"
 //   object = "RigidBodyFPSController"
 //   wire = { fps = "RigidBodyFPSController" }     # fields whose object has another name
+//   wire = { wayPoints = ["p1", "p2"] }           # a list of points, named in order
 //   values = { cpuname = ["Arash", "Dara"] }      # the designers' settings: public numbers,
 //                                                 # flags, texts and text lists
 //

@@ -41,6 +41,10 @@ const char* fieldKindName(FieldKind k) {
         return "a first-person controller";
     case FieldKind::Script:
         return "a script";
+    case FieldKind::Agent:
+        return "a path-finding agent";
+    case FieldKind::Points:
+        return "a list of points";
     }
     return "?";
 }
@@ -226,6 +230,7 @@ bool wireField(const FieldRef& f, Object& o) {
             [&](Label** p) { return (*p = o.label()) != nullptr; },
             [&](TextInput** p) { return (*p = o.input()) != nullptr; },
             [&](FirstPersonController** p) { return (*p = o.controller()) != nullptr; },
+            [&](PathAgent** p) { return (*p = o.agent()) != nullptr; },
             [](auto) { return false; },
         },
         f.slot);

@@ -36,6 +36,7 @@ class Animator;
 class Label;
 class TextInput;
 class FirstPersonController;
+class PathAgent;
 class ScriptServices;
 class Scene;
 class Script;
@@ -63,6 +64,8 @@ enum class FieldKind : std::uint8_t {
     Controller, // a first-person controller
     Script,     // another script, by its class
     TextList,   // texts the scene supplies, in order
+    Agent,      // a scene object's path-finding agent
+    Points,     // a list of scene objects, named in the wire table
 };
 
 const char* fieldKindName(FieldKind k);
@@ -100,9 +103,21 @@ struct TextListSlot {
     std::uint32_t atLeast = 0;
 };
 
+// What the loader checks of a list of points.
+struct PointsRule {
+    int atLeast = 0;        // fewer is an error of the scene file
+    bool onNavMesh = false; // each must stand on the navigation mesh
+};
+
+// A list of scene objects, wired from the names the scene file lists for it.
+struct PointsSlot {
+    std::vector<Object*>* list;
+    PointsRule rule;
+};
+
 using FieldSlot = std::variant<std::int32_t*, bool*, float*, std::string*, Object**, CameraSlot,
                                Clip**, Animator**, Label**, TextInput**, FirstPersonController**,
-                               ScriptLink, TextListSlot>;
+                               ScriptLink, TextListSlot, PathAgent**, PointsSlot>;
 
 struct FieldRef {
     const char* name = nullptr;
@@ -146,6 +161,11 @@ public:
     }
     void controller(const char* n, FirstPersonController*& v, Access a = Access::Public) {
         put(n, a, &v);
+    }
+    void agent(const char* n, PathAgent*& v, Access a = Access::Public) { put(n, a, &v); }
+    // Wired from a list of object names: wire = { wayPoints = ["p1", "p2"] }.
+    void points(const char* n, std::vector<Object*>& v, PointsRule rule = {}) {
+        put(n, Access::Public, PointsSlot{&v, rule});
     }
     // The animator of the object the script sits on; the scene must give that object one.
     void ownAnimator(const char* n, Animator*& v) { field(FieldRef{n, Access::Private, &v, true}); }

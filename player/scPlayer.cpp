@@ -172,6 +172,7 @@ void scPlayer::describe(Describe& d) {
     d.value("strandom", strandom, Access::Private);
     d.value("peopleCanTalk", peopleCanTalk, Access::Private);
     describeCinematics(d);
+    describeZumi(d);
 
     d.op<&scPlayer::startWait>("startWait");
     d.op<&scPlayer::stopWait>("stopWait");
@@ -202,7 +203,6 @@ void scPlayer::describe(Describe& d) {
     d.op<&scPlayer::StopSayad>("StopSayad");
     d.op<&scPlayer::demoPirDance>("demoPirDance");
     d.op<&scPlayer::endDemo>("endDemo");
-    d.op<&scPlayer::stopAllLK>("stopAllLK");
 }
 
 void scPlayer::say(const VoiceLine& line) {
@@ -372,16 +372,6 @@ void scPlayer::camHasanActive() {
 }
 void scPlayer::camSayadActive() {
     closeUps(camSayad);
-}
-
-// ---- Waiting for Zumi's machine
-
-void scPlayer::traceStub(std::string_view op) {
-    rt().trace().call(kClass, op);
-}
-
-void scPlayer::stopAllLK() {
-    traceStub("stopAllLK");
 }
 
 } // namespace village

@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/script.h"
 
+#include <array>
 #include <vector>
 
 namespace village {
@@ -157,6 +158,16 @@ public:
     Clip* auCar = nullptr;
     VoiceLine auP4;  // Pir during the dance
     VoiceLine auT28; // the player's closing line as the car drives off
+    // Zumi's conversation and his clip machine (ambient/zumi.cpp)
+    Object* camZumi = nullptr;
+    VoiceLine auT30, auT31, auL1; // the player's two lines and Zumi's
+    bool zumiTalking = false;
+    bool zumiCanTalk = true;     // private
+    std::array<Clip*, 26> lk{};  // lk1 ... lk26, the machine's clips, first voice set
+    std::array<Clip*, 25> alk{}; // alk1 ... alk25, second voice set; it has no 26th
+    Clip* lkmk = nullptr;        // the machine's own sound, at every use
+    Clip* auError = nullptr;     // the machine used during its cool-down
+    bool lkplay = true;          // private
 
     void onStart() override;
     void onUpdate() override;
@@ -221,8 +232,14 @@ public:
     // (39 s), started by the end gate, which hands over to the end titles.
     Sequence demoPirDance();
     Sequence endDemo();
-    // Leaving the clip machine's area; Zumi's machine fills it in.
+    // Zumi: the conversation and its cool-down, the clip machine and its cool-down, and the
+    // silence when the player leaves the machine's area (ambient/zumi.cpp).
+    Sequence zumi();
+    Sequence zumyiTimer();
+    void zumiMachin();
+    Sequence lkmtimer();
     void stopAllLK();
+    void describeZumi(Describe& d);
 
 private:
     // The talk flag of every villager's animator, and the player's talk animation.
@@ -263,7 +280,6 @@ private:
     void openBag();
     void sideLine(Sequence line);
     void secretCheck();
-    void traceStub(std::string_view op);
     void describeCinematics(Describe& d);
 
     // One per quest conversation: a second start while one runs is ignored.

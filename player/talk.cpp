@@ -155,6 +155,8 @@ void scPlayer::talk() {
     // 31, 32
     if (front() == code::batteryPlace && !bag.carHasBattery) openBag();
     if (_scTrigMap->trigNumber == scTrigMap::kCode) start(viewMap());
+    // 33: Zumi, at most once per cool-down
+    if (front() == code::zumi && zumiCanTalk) start(zumi());
     // 34 to 39: the doors; door S opens once a story has been finished
     if (front() == code::doorM && dorOnce1 == 0) {
         animDorM->fire("isDorM");
@@ -201,6 +203,8 @@ void scPlayer::talk() {
         camSec->show();
         start(camSecTimer());
     }
+    // 43: Zumi's clip machine
+    if (front() == code::clipMachine) zumiMachin();
 }
 
 void scPlayer::secretCheck() {

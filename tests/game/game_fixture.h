@@ -54,12 +54,26 @@ protected:
         for (int i = 0; i < n; ++i) host_->frame();
     }
     void seconds(double s) { frames(static_cast<int>(s * 50 + 0.5)); }
-    // The trace since the last call.
+    // The trace since the last call, without the village's ambient life.
     std::string takeTrace() {
+        std::istringstream all(takeFullTrace());
+        std::string out, line;
+        while (std::getline(all, line))
+            if (!ambientLine(line)) out += line + '\n';
+        return out;
+    }
+    std::string takeFullTrace() {
         trace_.flush();
         std::string s = traceText_.str();
         traceText_.str("");
         return s;
+    }
+    // The walker, Zumi's stone and Babagoli's hands go on by themselves in every frame.
+    static bool ambientLine(std::string_view line) {
+        for (std::string_view who :
+             {" ro ", " lAnim ", " auZumitakeston", " auZumiFreeston", " bAnim isFun"})
+            if (line.find(who) != std::string_view::npos) return true;
+        return false;
     }
     bool traced(std::string_view line) { return takeTrace().find(line) != std::string::npos; }
 

@@ -149,11 +149,16 @@ TEST_F(ActionVolumes, GateStartsTheEndingOnThePlayerAndHidesItself) {
 
 TEST_F(ActionVolumes, LeavingTheMachineAreaStopsTheMachine) {
     Object& area = object("trigLkp");
-    takeTrace();
+    auto& p = script<scPlayer>();
+    p.lk[4]->play();
+    p.alk[24]->play();
+    p.lkmk->play();
     rt().contactEnter(area, body());
-    EXPECT_FALSE(traced("stopAllLK"));
-    rt().contactExit(area, front());
-    EXPECT_TRUE(traced("call scPlayer.stopAllLK"));
+    EXPECT_TRUE(p.lk[4]->isPlaying());
+    rt().contactExit(area, front()); // whichever body leaves
+    EXPECT_FALSE(p.lk[4]->isPlaying());
+    EXPECT_FALSE(p.alk[24]->isPlaying());
+    EXPECT_TRUE(p.lkmk->isPlaying());
 }
 
 TEST_F(ActionVolumes, CameraWallSwapsCamerasAndTheFirstToLeaveRestores) {

@@ -1,0 +1,60 @@
+// Path-finding in the village: building its navigation mesh, and one crowd update with the
+// walker on his round.
+
+#include "app/game_host.h"
+#include "engine/agent.h"
+#include "engine/runtime.h"
+
+#include <benchmark/benchmark.h>
+
+namespace village {
+namespace {
+
+struct Village {
+    Village() : host(*store, trace, config()) { loaded = host.boot().empty(); }
+    static GameConfig config() {
+        GameConfig c;
+        c.assets = VILLAGE_ASSETS;
+        return c;
+    }
+    std::unique_ptr<PrefStore> store = makeMemoryStore();
+    Trace trace;
+    GameHost host;
+    bool loaded = false;
+};
+
+void BM_VillageNavMeshBuild(benchmark::State& state) {
+    Village v;
+    if (!v.loaded) return state.SkipWithError("the scene does not load");
+    std::vector<Object*> objects;
+    for (Object& o : v.host.runtime().scene().objects()) objects.push_back(&o);
+    const SceneNavigation nav = sceneNavigation(objects);
+    int polygons = 0;
+    for (auto _ : state) {
+        NavMesh mesh(nav.geometry, nav.settings);
+        polygons = mesh.polygonCount();
+        benchmark::DoNotOptimize(polygons);
+    }
+    state.counters["polygons"] = polygons;
+}
+BENCHMARK(BM_VillageNavMeshBuild)->Unit(benchmark::kMillisecond);
+
+// The walker heading along the street, turned back whenever he arrives, so he is always walking.
+void BM_VillageCrowdUpdate(benchmark::State& state) {
+    Village v;
+    if (!v.loaded) return state.SkipWithError("the scene does not load");
+    Scene& scene = v.host.runtime().scene();
+    NavAgent& walker = *scene.find("ro")->agent();
+    const Vec3 ends[2] = {{-44, 0, 2}, {-18, 0, -16}};
+    int leg = 0;
+    walker.setDestination(ends[leg]);
+    for (auto _ : state) {
+        scene.stepAgents(0.02);
+        if (walker.remainingDistance() <= walker.stoppingDistance())
+            walker.setDestination(ends[leg ^= 1]);
+    }
+}
+BENCHMARK(BM_VillageCrowdUpdate)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace village

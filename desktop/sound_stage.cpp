@@ -1,0 +1,83 @@
+#include "desktop/sound_stage.h"
+
+#include "desktop/ui_view.h"
+
+#include <system_error>
+
+namespace village {
+
+namespace fs = std::filesystem;
+
+fs::path findMedia(const fs::path& assets) {
+    if (fs::exists(assets / "media" / "media.txt")) return assets / "media";
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::exists(exe.parent_path() / "media")) return exe.parent_path() / "media";
+    return assets / "media";
+}
+
+namespace {
+
+SoundBook readBook(const fs::path& assets, std::ostream& err) {
+    std::vector<std::string> problems;
+    SoundBook book = SoundBook::read(assets, problems);
+    for (const std::string& p : problems) err << "warning: " << p << "\n";
+    return book;
+}
+
+} // namespace
+
+SoundStage::SoundStage(const fs::path& assets, const std::optional<fs::path>& media,
+                       const std::optional<fs::path>& log, std::ostream& err)
+    : book_(readBook(assets, err)), subtitles_(book_) {
+    MixerConfig c;
+    c.media = media ? *media : findMedia(assets);
+    c.book = &book_;
+    c.warnings = &err;
+    if (!fs::exists(c.media / "media.txt")) {
+        // No sounds made at all: one line says so, not one for every clip.
+        err << "warning: no sounds in " << c.media.string()
+            << " (the build makes them); the game plays silently\n";
+        c.warnings = nullptr;
+    }
+    if (log) {
+        log_.open(*log, std::ios::binary | std::ios::trunc);
+        if (log_)
+            c.log = &log_;
+        else
+            err << "warning: cannot write the sound log to " << log->string() << "\n";
+    }
+    std::string error;
+    mixer_ = Mixer::open(c, error);
+    if (mixer_)
+        outs_.add(mixer_.get());
+    else
+        err << "warning: " << error << "; the game plays without sound\n";
+    outs_.add(&subtitles_);
+}
+
+void SoundStage::follow(const PrefStore& store) {
+    const SoundLevels l = readSoundLevels(store);
+    if (applied_ == l) return;
+    applied_ = l;
+    if (mixer_) {
+        mixer_->setVolume(SoundKind::music, l.music);
+        mixer_->setVolume(SoundKind::voice, l.voice);
+        mixer_->setVolume(SoundKind::effect, l.effects);
+    }
+    subtitles_.setEnabled(l.subtitles);
+}
+
+void SoundStage::show(irr::gui::IGUIStaticText& line) {
+    if (&line == shownOn_ && subtitles_.version() == shownVersion_) return;
+    shownOn_ = &line;
+    shownVersion_ = subtitles_.version();
+    std::string text;
+    for (const std::string& l : subtitles_.shown()) text += (text.empty() ? "" : "\n") + l;
+    line.setText(wide(text).c_str());
+    line.setWordWrap(true);
+    line.setDrawBackground(!text.empty());
+    line.setBackgroundColor(irr::video::SColor(160, 0, 0, 0));
+}
+
+} // namespace village

@@ -1,0 +1,51 @@
+#pragma once
+// Everything the desktop game hears and reads of the clips: the sound data, the mixer and the
+// subtitles, plugged into the game host as its one AudioOut, with the sound settings of the
+// preference store applied after every frame.
+
+#include "desktop/mixer.h"
+#include "desktop/subtitles.h"
+#include "menu/scSound.h"
+
+#include "desktop/irr.h"
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace village {
+
+class SoundStage {
+public:
+    // Problems (a damaged data file, no sound device) go to `err` as warnings; the game plays
+    // on, silently where it must.
+    SoundStage(const std::filesystem::path& assets,
+               const std::optional<std::filesystem::path>& media,
+               const std::optional<std::filesystem::path>& log, std::ostream& err);
+
+    AudioOut& out() { return outs_; }
+    Mixer* mixer() { return mixer_.get(); }
+    Subtitles& subtitles() { return subtitles_; }
+
+    // The settings as the store holds them now, applied where they changed.
+    void follow(const PrefStore& store);
+    // The subtitles into the screen's subtitle line, when they changed.
+    void show(irr::gui::IGUIStaticText& line);
+
+private:
+    SoundBook book_;
+    std::ofstream log_;
+    std::unique_ptr<Mixer> mixer_;
+    Subtitles subtitles_;
+    AudioOuts outs_;
+    std::optional<SoundLevels> applied_;
+    unsigned shownVersion_ = ~0u;
+    irr::gui::IGUIStaticText* shownOn_ = nullptr;
+};
+
+// The folder of the built sounds: MEDIA when given, else ASSETS/media as installed, else the
+// media folder beside the running binary (the build tree).
+std::filesystem::path findMedia(const std::filesystem::path& assets);
+
+} // namespace village

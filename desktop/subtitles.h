@@ -1,0 +1,69 @@
+#pragma once
+// What the subtitles show: while a voice line's clip plays, its speaker and words, in the words
+// of the clip's own voice set. Lines that overlap are shown together, the newest below; a line
+// goes when its clip stops or its length has passed. Switched off, nothing is shown, and lines
+// still playing appear again when switched back on.
+
+#include "desktop/sound_book.h"
+#include "engine/backends.h"
+
+#include <string>
+#include <vector>
+
+namespace village {
+
+class Subtitles final : public AudioOut {
+public:
+    explicit Subtitles(const SoundBook& book) : book_(book) { lines_.reserve(16); }
+
+    void clipStarted(const Clip& clip) override;
+    void clipStopped(const Clip& clip) override;
+    void frameEnded(Time now) override;
+    void sceneEnding() override {
+        lines_.clear();
+        ++version_;
+    }
+
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+
+    // The lines on screen, oldest first, each "Speaker: words"; empty when switched off.
+    std::vector<std::string> shown() const;
+    // Changes whenever what is shown changes, so a view redraws only then.
+    unsigned version() const { return version_ * 2 + (enabled_ ? 1 : 0); }
+
+private:
+    struct Line {
+        const Clip* clip;
+        Subtitle words;
+    };
+    void drop(const Clip& clip);
+
+    const SoundBook& book_;
+    std::vector<Line> lines_;
+    bool enabled_ = true;
+    unsigned version_ = 0;
+};
+
+// Tells several back-ends what one is told.
+class AudioOuts final : public AudioOut {
+public:
+    void add(AudioOut* out) { outs_.push_back(out); }
+    void clipStarted(const Clip& c) override {
+        for (AudioOut* o : outs_) o->clipStarted(c);
+    }
+    void clipStopped(const Clip& c) override {
+        for (AudioOut* o : outs_) o->clipStopped(c);
+    }
+    void frameEnded(Time now) override {
+        for (AudioOut* o : outs_) o->frameEnded(now);
+    }
+    void sceneEnding() override {
+        for (AudioOut* o : outs_) o->sceneEnding();
+    }
+
+private:
+    std::vector<AudioOut*> outs_;
+};
+
+} // namespace village

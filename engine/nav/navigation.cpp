@@ -1,0 +1,374 @@
+#include "engine/nav/navigation.h"
+
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/Recast.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace village {
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxQueryNodes = 4096;
+constexpr int kMaxStraight = 256;
+
+void toFloats(Vec3 v, float* out) {
+    out[0] = static_cast<float>(v.x);
+    out[1] = static_cast<float>(v.y);
+    out[2] = static_cast<float>(v.z);
+}
+Vec3 fromFloats(const float* f) {
+    return {f[0], f[1], f[2]};
+}
+
+// Triangles for Recast: a face's normal must point out of the solid, so walkable tops face up.
+class TriangleSoup {
+public:
+    std::vector<float> verts;
+    std::vector<int> tris;
+
+    int vertex(Vec3 v) {
+        verts.push_back(static_cast<float>(v.x));
+        verts.push_back(static_cast<float>(v.y));
+        verts.push_back(static_cast<float>(v.z));
+        return static_cast<int>(verts.size() / 3 - 1);
+    }
+    // Quad a b c d (in order round its edge), turned so that its normal points away from inside.
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside) {
+        const Vec3 e0 = b - a, e1 = c - a;
+        const Vec3 n{e0.y * e1.z - e0.z * e1.y, e0.z * e1.x - e0.x * e1.z,
+                     e0.x * e1.y - e0.y * e1.x};
+        const Vec3 centre = (a + b + c + d) * 0.25;
+        if (dot(n, centre - inside) < 0) std::swap(b, d);
+        const int ia = vertex(a), ib = vertex(b), ic = vertex(c), id = vertex(d);
+        // Recast takes (v1 - v0) x (v2 - v0) as a triangle's normal.
+        for (int i : {ia, ib, ic, ia, ic, id}) tris.push_back(i);
+    }
+
+    void box(const NavBox& b) {
+        const double c = std::cos(b.yaw), s = std::sin(b.yaw);
+        auto corner = [&](double sx, double sy, double sz) {
+            const double x = sx * b.halfExtents.x, z = sz * b.halfExtents.z;
+            // forward(yaw) = (sin, 0, cos), right(yaw) = (cos, 0, -sin)
+            return b.centre + Vec3{x * c + z * s, sy * b.halfExtents.y, -x * s + z * c};
+        };
+        const Vec3 p[8] = {corner(-1, -1, -1), corner(1, -1, -1), corner(1, -1, 1),
+                           corner(-1, -1, 1),  corner(-1, 1, -1), corner(1, 1, -1),
+                           corner(1, 1, 1),    corner(-1, 1, 1)};
+        quad(p[0], p[1], p[2], p[3], b.centre); // bottom
+        quad(p[4], p[5], p[6], p[7], b.centre); // top
+        quad(p[0], p[1], p[5], p[4], b.centre);
+        quad(p[1], p[2], p[6], p[5], b.centre);
+        quad(p[2], p[3], p[7], p[6], b.centre);
+        quad(p[3], p[0], p[4], p[7], b.centre);
+    }
+};
+
+template <class T, void (*Free)(T*)> struct Owned {
+    T* p;
+    ~Owned() { Free(p); }
+    T& operator*() const { return *p; }
+    T* operator->() const { return p; }
+};
+
+void require(bool ok, const char* stage) {
+    if (!ok) throw std::runtime_error(std::string("navigation mesh: ") + stage + " failed");
+}
+
+} // namespace
+
+namespace detail {
+struct NavMeshCore {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtQueryFilter filter;
+    int polygons = 0;
+
+    // Detour's nearest polygon is any whose bounds meet the box, and its nearest point may lie
+    // outside the box: only a point inside it counts.
+    bool nearest(Vec3 p, Vec3 half, dtPolyRef& ref, Vec3& point) const {
+        float centre[3], ext[3], out[3];
+        toFloats(p, centre);
+        toFloats(half, ext);
+        ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(centre, ext, &filter, &ref, out)) || ref == 0)
+            return false; // success with ref 0 finds nothing
+        point = fromFloats(out);
+        const Vec3 d = point - p;
+        return std::abs(d.x) <= half.x + 1e-4 && std::abs(d.y) <= half.y + 1e-4 &&
+               std::abs(d.z) <= half.z + 1e-4;
+    }
+
+    ~NavMeshCore() {
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+};
+
+struct NavCrowdCore {
+    struct Agent {
+        bool used = false;
+        bool hasTarget = false;
+        bool standing = false; // the destination is off the mesh or out of reach
+        Vec3 target{};
+    };
+    dtCrowd* crowd = nullptr;
+    std::array<Agent, NavCrowd::kMaxAgents> agents{};
+    // Scratch space for the remaining distance, kept so that asking allocates nothing.
+    mutable std::array<float, kMaxStraight * 3> straight{};
+    ~NavCrowdCore() { dtFreeCrowd(crowd); }
+};
+} // namespace detail
+
+// ---- NavMesh
+
+NavMesh::NavMesh(const NavGeometry& g, const NavMeshSettings& s)
+    : settings_(s), core_(std::make_unique<detail::NavMeshCore>()) {
+    TriangleSoup soup;
+    if (g.ground) {
+        const double y = g.groundHeight;
+        const Vec3 a{g.groundMin.x, y, g.groundMin.z}, b{g.groundMax.x, y, g.groundMin.z},
+            c{g.groundMax.x, y, g.groundMax.z}, d{g.groundMin.x, y, g.groundMax.z};
+        soup.quad(a, b, c, d, (a + c) * 0.5 - Vec3{0, 1, 0});
+    }
+    for (const NavBox& b : g.solids) soup.box(b);
+    if (soup.tris.empty()) throw std::runtime_error("navigation mesh: no geometry to walk on");
+
+    const int nv = static_cast<int>(soup.verts.size() / 3);
+    const int nt = static_cast<int>(soup.tris.size() / 3);
+    rcConfig cfg{};
+    cfg.cs = static_cast<float>(s.cellSize);
+    cfg.ch = static_cast<float>(s.cellHeight);
+    cfg.walkableSlopeAngle = static_cast<float>(s.maxSlopeDegrees);
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
+    // Simplified edges may cut up to their error into the eroded border: erode by that too, so
+    // an agent never reaches into a wall.
+    cfg.maxSimplificationError = 0.75f;
+    cfg.walkableRadius =
+        static_cast<int>(std::ceil(s.agentRadius / s.cellSize + cfg.maxSimplificationError));
+    cfg.maxEdgeLen = static_cast<int>(12 / s.cellSize);
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = static_cast<float>(s.cellSize * 6);
+    cfg.detailSampleMaxError = static_cast<float>(s.cellHeight);
+    rcCalcBounds(soup.verts.data(), nv, cfg.bmin, cfg.bmax);
+    cfg.bmax[1] += static_cast<float>(s.agentHeight); // room to stand on the highest top
+    // Voxels on a fixed grid, so that a change far away leaves the cells here where they were.
+    cfg.bmin[0] = std::floor(cfg.bmin[0] / cfg.cs) * cfg.cs;
+    cfg.bmin[2] = std::floor(cfg.bmin[2] / cfg.cs) * cfg.cs;
+    cfg.bmin[1] = std::floor(cfg.bmin[1] / cfg.ch) * cfg.ch;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+    rcContext ctx(false);
+    Owned<rcHeightfield, rcFreeHeightField> solid{rcAllocHeightfield()};
+    require(solid.p && rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                           cfg.cs, cfg.ch),
+            "the heightfield");
+    std::vector<unsigned char> areas(static_cast<std::size_t>(nt), 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, soup.verts.data(), nv, soup.tris.data(),
+                            nt, areas.data());
+    require(rcRasterizeTriangles(&ctx, soup.verts.data(), nv, soup.tris.data(), areas.data(), nt,
+                                 *solid, cfg.walkableClimb),
+            "rasterizing");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+    Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf{rcAllocCompactHeightfield()};
+    require(chf.p && rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid,
+                                               *chf),
+            "the compact heightfield");
+    // Recast sees surfaces only: the floor under a solid would be a walkable room inside it.
+    for (const NavBox& b : g.solids) {
+        const double c = std::cos(b.yaw), sn = std::sin(b.yaw);
+        float foot[12];
+        int k = 0;
+        for (auto [sx, sz] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+            const double x = sx * b.halfExtents.x, z = sz * b.halfExtents.z;
+            foot[k++] = static_cast<float>(b.centre.x + x * c + z * sn);
+            foot[k++] = static_cast<float>(b.centre.y);
+            foot[k++] = static_cast<float>(b.centre.z - x * sn + z * c);
+        }
+        rcMarkConvexPolyArea(&ctx, foot, 4,
+                             static_cast<float>(b.centre.y - b.halfExtents.y - s.cellHeight),
+                             static_cast<float>(b.centre.y + b.halfExtents.y - s.cellHeight / 2),
+                             RC_NULL_AREA, *chf);
+    }
+    require(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf), "eroding by the agent's radius");
+    require(rcBuildDistanceField(&ctx, *chf), "the distance field");
+    require(rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea), "the regions");
+    Owned<rcContourSet, rcFreeContourSet> contours{rcAllocContourSet()};
+    require(contours.p &&
+                rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours),
+            "the contours");
+    Owned<rcPolyMesh, rcFreePolyMesh> poly{rcAllocPolyMesh()};
+    require(poly.p && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly),
+            "the polygon mesh");
+    Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> detail{rcAllocPolyMeshDetail()};
+    require(detail.p && rcBuildPolyMeshDetail(&ctx, *poly, *chf, cfg.detailSampleDist,
+                                              cfg.detailSampleMaxError, *detail),
+            "the detail mesh");
+    if (poly->npolys == 0) throw std::runtime_error("navigation mesh: nothing is walkable");
+    // Recast leaves the flags at 0, which the default filter skips.
+    for (int i = 0; i < poly->npolys; ++i)
+        poly->flags[i] = poly->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+    dtNavMeshCreateParams p{};
+    p.verts = poly->verts;
+    p.vertCount = poly->nverts;
+    p.polys = poly->polys;
+    p.polyAreas = poly->areas;
+    p.polyFlags = poly->flags;
+    p.polyCount = poly->npolys;
+    p.nvp = poly->nvp;
+    p.detailMeshes = detail->meshes;
+    p.detailVerts = detail->verts;
+    p.detailVertsCount = detail->nverts;
+    p.detailTris = detail->tris;
+    p.detailTriCount = detail->ntris;
+    p.walkableHeight = static_cast<float>(s.agentHeight);
+    p.walkableRadius = static_cast<float>(s.agentRadius);
+    p.walkableClimb = static_cast<float>(s.agentClimb);
+    rcVcopy(p.bmin, poly->bmin);
+    rcVcopy(p.bmax, poly->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    require(dtCreateNavMeshData(&p, &data, &size), "the Detour mesh data");
+    core_->mesh = dtAllocNavMesh();
+    if (!core_->mesh || dtStatusFailed(core_->mesh->init(data, size, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        throw std::runtime_error("navigation mesh: the Detour mesh failed");
+    }
+    core_->query = dtAllocNavMeshQuery();
+    require(core_->query && !dtStatusFailed(core_->query->init(core_->mesh, kMaxQueryNodes)),
+            "the mesh query");
+    core_->filter.setIncludeFlags(kWalkFlag);
+    core_->polygons = poly->npolys;
+}
+
+NavMesh::~NavMesh() = default;
+
+int NavMesh::polygonCount() const {
+    return core_->polygons;
+}
+
+std::optional<Vec3> NavMesh::nearest(Vec3 p, Vec3 half) const {
+    dtPolyRef ref = 0;
+    Vec3 out;
+    if (!core_->nearest(p, half, ref, out)) return std::nullopt;
+    return out - Vec3{0, settings_.cellHeight, 0};
+}
+
+// ---- NavCrowd
+
+NavCrowd::NavCrowd(NavMesh& mesh) : mesh_(mesh), core_(std::make_unique<detail::NavCrowdCore>()) {
+    core_->crowd = dtAllocCrowd();
+    if (!core_->crowd ||
+        !core_->crowd->init(kMaxAgents, static_cast<float>(mesh.settings().agentRadius),
+                            mesh.core_->mesh))
+        throw std::runtime_error("navigation: the crowd could not be set up");
+    core_->crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+}
+
+NavCrowd::~NavCrowd() = default;
+
+std::optional<NavAgentId> NavCrowd::add(Vec3 feet, const NavAgentSettings& s) {
+    const auto onMesh = mesh_.nearest(feet, Vec3{s.radius * 2, s.height, s.radius * 2});
+    if (!onMesh) return std::nullopt;
+    dtCrowdAgentParams p{};
+    p.radius = static_cast<float>(s.radius);
+    p.height = static_cast<float>(s.height);
+    p.maxSpeed = static_cast<float>(s.speed);
+    p.maxAcceleration = static_cast<float>(s.acceleration);
+    p.collisionQueryRange = p.radius * 12;
+    p.pathOptimizationRange = p.radius * 30;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    float pos[3];
+    toFloats(*onMesh, pos);
+    const int idx = core_->crowd->addAgent(pos, &p);
+    if (idx < 0) return std::nullopt;
+    core_->agents[static_cast<std::size_t>(idx)] = {true, false, false, {}};
+    return idx;
+}
+
+void NavCrowd::setDestination(NavAgentId a, Vec3 target) {
+    auto& ag = core_->agents.at(static_cast<std::size_t>(a));
+    if (ag.hasTarget && distance(ag.target, target) < 1e-6) return;
+    ag.hasTarget = true;
+    ag.target = target;
+    ag.standing = false;
+    const float* ext = core_->crowd->getQueryHalfExtents();
+    dtPolyRef ref = 0;
+    Vec3 onMesh;
+    float out[3];
+    const bool found = mesh_.core_->nearest(target, fromFloats(ext), ref, onMesh);
+    toFloats(onMesh, out);
+    if (!found || !core_->crowd->requestMoveTarget(a, ref, out)) {
+        ag.standing = true;
+        core_->crowd->resetMoveTarget(a);
+    }
+}
+
+bool NavCrowd::hasDestination(NavAgentId a) const {
+    return core_->agents.at(static_cast<std::size_t>(a)).hasTarget;
+}
+
+double NavCrowd::remainingDistance(NavAgentId a) const {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto& ag = core_->agents.at(static_cast<std::size_t>(a));
+    if (!ag.hasTarget || ag.standing) return nan;
+    const dtCrowdAgent* d = core_->crowd->getAgent(a);
+    if (d->targetState != DT_CROWDAGENT_TARGET_VALID || d->corridor.getLastPoly() != d->targetRef)
+        return nan;
+    int count = 0;
+    const dtStatus st = mesh_.core_->query->findStraightPath(
+        d->npos, d->corridor.getTarget(), d->corridor.getPath(), d->corridor.getPathCount(),
+        core_->straight.data(), nullptr, nullptr, &count, kMaxStraight);
+    if (dtStatusFailed(st) || count == 0) return nan;
+    double sum = 0;
+    const float* s = core_->straight.data();
+    for (int i = 1; i < count; ++i)
+        sum += distance(fromFloats(s + 3 * (i - 1)), fromFloats(s + 3 * i));
+    return sum;
+}
+
+Vec3 NavCrowd::position(NavAgentId a) const {
+    return fromFloats(core_->crowd->getAgent(a)->npos) - Vec3{0, mesh_.settings().cellHeight, 0};
+}
+
+Vec3 NavCrowd::velocity(NavAgentId a) const {
+    return fromFloats(core_->crowd->getAgent(a)->vel);
+}
+
+void NavCrowd::update(double dt) {
+    dtCrowd& c = *core_->crowd;
+    c.update(static_cast<float>(dt), nullptr);
+    // A full plan that still stops short of the destination: out of reach, so stand.
+    for (int i = 0; i < kMaxAgents; ++i) {
+        auto& ag = core_->agents[static_cast<std::size_t>(i)];
+        if (!ag.used || !ag.hasTarget || ag.standing) continue;
+        const dtCrowdAgent* d = c.getAgent(i);
+        const bool failed = d->targetState == DT_CROWDAGENT_TARGET_FAILED;
+        const bool partial = d->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                             d->corridor.getLastPoly() != d->targetRef;
+        if (failed || partial) {
+            ag.standing = true;
+            c.resetMoveTarget(i);
+        }
+    }
+}
+
+} // namespace village

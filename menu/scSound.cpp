@@ -1,0 +1,88 @@
+#include "menu/scSound.h"
+
+#include "engine/runtime.h"
+
+#include <algorithm>
+#include <string>
+#include <variant>
+
+namespace village {
+
+namespace {
+
+// Absent, or not a number: as if never chosen.
+int volumeAt(const PrefStore& store, std::string_view key) {
+    const PrefValue* v = store.find(key);
+    if (!v || !std::holds_alternative<std::int32_t>(*v)) return 100;
+    return std::clamp(std::get<std::int32_t>(*v), 0, 100);
+}
+
+} // namespace
+
+SoundLevels readSoundLevels(const PrefStore& store) {
+    SoundLevels l;
+    l.music = volumeAt(store, kMusicVolumeKey);
+    l.voice = volumeAt(store, kVoiceVolumeKey);
+    l.effects = volumeAt(store, kEffectsVolumeKey);
+    l.subtitles = store.getInt(kSubtitlesKey) != 2;
+    return l;
+}
+
+void scSound::describe(Describe& d) {
+    d.label("txtMusicVolume", txtMusicVolume);
+    d.label("txtVoiceVolume", txtVoiceVolume);
+    d.label("txtEffectsVolume", txtEffectsVolume);
+    d.label("txtSubtitles", txtSubtitles);
+    d.op<&scSound::buttMusicLouder>("buttMusicLouder");
+    d.op<&scSound::buttMusicSofter>("buttMusicSofter");
+    d.op<&scSound::buttVoiceLouder>("buttVoiceLouder");
+    d.op<&scSound::buttVoiceSofter>("buttVoiceSofter");
+    d.op<&scSound::buttEffectsLouder>("buttEffectsLouder");
+    d.op<&scSound::buttEffectsSofter>("buttEffectsSofter");
+    d.op<&scSound::buttSubtitles>("buttSubtitles");
+}
+
+void scSound::onStart() {
+    show();
+}
+
+void scSound::change(std::string_view key, int by) {
+    Prefs& p = rt().prefs();
+    p.setInt(key, std::clamp(volumeAt(p.store(), key) + by, 0, 100));
+    show();
+}
+
+void scSound::buttMusicLouder() {
+    change(kMusicVolumeKey, kStep);
+}
+void scSound::buttMusicSofter() {
+    change(kMusicVolumeKey, -kStep);
+}
+void scSound::buttVoiceLouder() {
+    change(kVoiceVolumeKey, kStep);
+}
+void scSound::buttVoiceSofter() {
+    change(kVoiceVolumeKey, -kStep);
+}
+void scSound::buttEffectsLouder() {
+    change(kEffectsVolumeKey, kStep);
+}
+void scSound::buttEffectsSofter() {
+    change(kEffectsVolumeKey, -kStep);
+}
+
+void scSound::buttSubtitles() {
+    Prefs& p = rt().prefs();
+    p.setInt(kSubtitlesKey, p.getInt(kSubtitlesKey) == 2 ? 1 : 2);
+    show();
+}
+
+void scSound::show() {
+    const SoundLevels l = readSoundLevels(rt().prefs().store());
+    txtMusicVolume->setText("Music " + std::to_string(l.music) + "%");
+    txtVoiceVolume->setText("Voices " + std::to_string(l.voice) + "%");
+    txtEffectsVolume->setText("Effects " + std::to_string(l.effects) + "%");
+    txtSubtitles->setText(l.subtitles ? "Subtitles on" : "Subtitles off");
+}
+
+} // namespace village

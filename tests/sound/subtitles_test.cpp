@@ -1,0 +1,76 @@
+// What the subtitles show while the game plays its voice lines, on the real scene, headless.
+
+#include "app/game_host.h"
+#include "desktop/subtitles.h"
+#include "engine/object.h"
+
+#include <gtest/gtest.h>
+
+namespace village {
+namespace {
+
+class SubtitlesTest : public ::testing::Test {
+protected:
+    SubtitlesTest() : store_(makeMemoryStore()) {
+        std::vector<std::string> problems;
+        book_ = SoundBook::read(VILLAGE_ASSETS, problems);
+        EXPECT_TRUE(problems.empty());
+        subtitles_ = std::make_unique<Subtitles>(book_);
+        GameConfig c;
+        c.assets = VILLAGE_ASSETS;
+        c.audio = subtitles_.get();
+        host_ = std::make_unique<GameHost>(*store_, trace_, c);
+        for (auto& p : host_->boot()) ADD_FAILURE() << p;
+    }
+    ~SubtitlesTest() override { host_.reset(); }
+
+    Clip& clip(std::string_view name) { return *host_->runtime().scene().find(name)->clip(); }
+    void seconds(double s) {
+        for (int i = 0; i < static_cast<int>(s * 50 + 0.5); ++i) host_->frame();
+    }
+    using Lines = std::vector<std::string>;
+
+    std::unique_ptr<PrefStore> store_;
+    Trace trace_;
+    SoundBook book_;
+    std::unique_ptr<Subtitles> subtitles_;
+    std::unique_ptr<GameHost> host_;
+};
+
+TEST_F(SubtitlesTest, OverlappingLinesShowTogetherNewestBelowEachUntilItsClipEnds) {
+    clip("auP2").play(); // 6 s
+    seconds(1);
+    clip("auT5").play();  // 2.5 s
+    clip("auDor").play(); // an effect has no subtitle
+    EXPECT_EQ(subtitles_->shown(),
+              (Lines{"Pir: My eyes are old. Read it to me, and read it slowly.",
+                     "You: Pir, I brought the letter."}));
+    seconds(2.6);
+    EXPECT_EQ(subtitles_->shown(),
+              (Lines{"Pir: My eyes are old. Read it to me, and read it slowly."}));
+    clip("auP2").play(); // said again: below, and on for its whole length again
+    clip("auT5").play();
+    clip("auP2").play();
+    EXPECT_EQ(subtitles_->shown(),
+              (Lines{"You: Pir, I brought the letter.",
+                     "Pir: My eyes are old. Read it to me, and read it slowly."}));
+    clip("auP2").stop();
+    EXPECT_EQ(subtitles_->shown(), (Lines{"You: Pir, I brought the letter."}));
+}
+
+TEST_F(SubtitlesTest, TheSecondVoiceSetShowsItsOwnWordsAndTheSwitchHidesThem) {
+    clip("auaT1").play();
+    EXPECT_EQ(subtitles_->shown(), (Lines{"You: Home again. Old Pir first, then the rest."}));
+    const unsigned before = subtitles_->version();
+    subtitles_->setEnabled(false);
+    EXPECT_NE(subtitles_->version(), before);
+    EXPECT_TRUE(subtitles_->shown().empty());
+    seconds(1);
+    subtitles_->setEnabled(true); // still playing: back on the screen
+    EXPECT_EQ(subtitles_->shown().size(), 1u);
+    ASSERT_TRUE(host_->restart().empty());
+    EXPECT_TRUE(subtitles_->shown().empty()) << "a new scene starts with none";
+}
+
+} // namespace
+} // namespace village
