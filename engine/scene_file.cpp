@@ -36,6 +36,9 @@ constexpr Range kJump{0, 1000};             // m/s
 constexpr Range kGravity{0, 1000, true};    // m/s²
 constexpr Range kSensitivity{0, 100, true};
 constexpr Range kFrontOffset{0, 100}; // m
+// Finite and of a sane size; the sign is checked where the value is used, with its own words.
+constexpr Range kSignedSeconds{-24 * 3600, 24 * 3600};
+constexpr Range kSignedAgent{-1000, 1000}; // m, m/s, m/s²
 
 std::string shownNumber(double d) {
     std::ostringstream m;
@@ -412,7 +415,7 @@ private:
                     problem(st.get("trigger")->source(),
                             who + ": \"" + *trig + "\" is not one of the animator's triggers");
             }
-            const auto len = number(st, "length", who);
+            const auto len = number(st, "length", who, kSignedSeconds);
             if (!st.get("length"))
                 problem(st.source(), who + ": \"length\" (seconds) is missing");
             else if (len && *len <= 0)
@@ -429,7 +432,7 @@ private:
                         checkKeys(et, {"time", "call"}, who + "'s event");
                         AnimEvent event;
                         event.call = text(et, "call", who + "'s event", true).value_or("");
-                        const auto at = number(et, "time", who + "'s event");
+                        const auto at = number(et, "time", who + "'s event", kSignedSeconds);
                         if (!et.get("time"))
                             problem(et.source(), who + "'s event: \"time\" is missing");
                         else if (at && (*at < 0 || fromSeconds(*at) > state.length))
@@ -478,7 +481,7 @@ private:
         checkKeys(c, {"speed", "acceleration", "radius", "height", "stopping_distance"}, who);
         AgentSettings s;
         auto set = [&](std::string_view key, double& field, bool zeroOk) {
-            if (auto v = number(c, key, who)) {
+            if (auto v = number(c, key, who, kSignedAgent)) {
                 if (*v < 0 || (!zeroOk && *v == 0) || !std::isfinite(*v))
                     problem(c.get(key)->source(), who + ": \"" + std::string(key) + "\" must be " +
                                                       (zeroOk ? "0 or more" : "greater than 0"));
