@@ -4,6 +4,7 @@
 #include "app/scenario.h"
 #include "app/scenario_player.h"
 #include "app/system_platform.h"
+#include "desktop/glyph_font.h"
 #include "desktop/hands.h"
 #include "desktop/recorder.h"
 #include "desktop/sound_stage.h"
@@ -29,6 +30,9 @@ namespace {
 
 // The player closed the window, or --quit-at came: the game ends as a quit does.
 struct StopPlaying {};
+
+// Debian's fonts-dejavu-core.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bool hasDisplay() {
     const char* d = std::getenv("DISPLAY");
@@ -107,6 +111,7 @@ public:
         if (sound_) sound_->show(ui_->subtitle());
         driver_.beginScene(true, true, video::SColor(255, 140, 180, 225));
         device_.getSceneManager()->drawAll();
+        world_->drawTags(*device_.getGUIEnvironment()->getSkin()->getFont());
         device_.getGUIEnvironment()->drawAll();
         drawnThisFrame_ = true;
         if (driver_.getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();
@@ -254,6 +259,7 @@ IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::
     p.WindowSize = core::dimension2du(static_cast<u32>(o.width), static_cast<u32>(o.height));
     p.Fullscreen = o.fullscreen;
     p.Stencilbuffer = true;
+    p.AntiAlias = o.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
     p.Vsync = false;
     p.EventReceiver = &receiver;
     p.LoggingLevel = ELL_ERROR;
@@ -264,7 +270,14 @@ IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::
         p.DriverType = video::EDT_BURNINGSVIDEO;
         d = createDeviceEx(p);
     }
-    if (d) d->setWindowCaption(L"Village");
+    if (!d) return nullptr;
+    d->setWindowCaption(L"Village");
+    // A font to read at this size; without the font file the built-in one stays.
+    const int pixels = std::max(10, o.height * 18 / 720);
+    if (GlyphFont* f = GlyphFont::load(*d->getVideoDriver(), kFontFile, pixels)) {
+        d->getGUIEnvironment()->getSkin()->setFont(f);
+        f->drop();
+    }
     return d;
 }
 

@@ -117,6 +117,19 @@ core::recti UiView::rectFor(Object& o, Element* parent) {
     return core::recti(X(x), Y(y), X(x + w), Y(y + h));
 }
 
+bool UiView::isPanel(const Object& o) const {
+    return std::any_of(scene_.objects().begin(), scene_.objects().end(),
+                       [&](const Object& c) { return c.parent() == &o; });
+}
+
+// A label's text as shown: its caption leads it in ("Score:" before " 120").
+std::string UiView::shownText(Object& o) const {
+    const Widget* wd = o.widget();
+    const Text* t = o.input() ? static_cast<const Text*>(o.input()) : o.label();
+    const std::string text = t ? t->text() : "";
+    return o.label() && !o.button() && wd && !text.empty() ? wd->caption + text : text;
+}
+
 void UiView::build(Object& o) {
     // Parents first, so a child sits inside its panel.
     Element* parent = nullptr;
@@ -131,51 +144,85 @@ void UiView::build(Object& o) {
     gui::IGUIElement* under = parent ? parent->gui : nullptr;
     const core::recti r = rectFor(o, parent);
     const Widget* wd = o.widget();
-    const std::string caption = wd && !wd->caption.empty() ? wd->caption
-                                : o.button() && o.label() && !o.label()->text().empty()
-                                    ? o.label()->text()
-                                    : o.name();
     const s32 id = static_cast<s32>(elements_.size()) + 1;
+    const auto white = video::SColor(255, 255, 255, 255);
     gui::IGUIElement* e = nullptr;
+    gui::IGUIStaticText* title = nullptr;
     std::string shown;
     if (o.button()) {
-        e = gui_.addButton(r, under, id, wide(caption).c_str());
-        shown = caption;
+        shown = wd && !wd->caption.empty()                ? wd->caption
+                : o.label() && !o.label()->text().empty() ? o.label()->text()
+                                                          : o.name();
+        e = gui_.addButton(r, under, id, wide(shown).c_str());
     } else if (TextInput* in = o.input()) {
-        e = gui_.addEditBox(wide(in->text()).c_str(), r, true, under, id);
         shown = in->text();
-    } else if (Label* l = o.label()) {
+        e = gui_.addEditBox(wide(shown).c_str(), r, true, under, id);
+    } else if (isPanel(o)) {
+        // A panel is a tinted card with its title at the top; a group inside a panel is a card
+        // only when it has a colour of its own.
+        const bool card = !parent || (wd && wd->colored);
+        gui::IGUIStaticText* t = gui_.addStaticText(L"", r, false, true, under, id, card);
+        if (card) t->setBackgroundColor(rgb(wd ? wd->color : 0x203040));
+        shown = o.label() ? o.label()->text() : wd ? wd->caption : "";
+        if (!shown.empty()) {
+            title = gui_.addStaticText(wide(shown).c_str(),
+                                       core::recti(0, static_cast<s32>(10 * sy_), r.getWidth(),
+                                                   static_cast<s32>(40 * sy_)),
+                                       false, true, t);
+            title->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
+            title->setOverrideColor(video::SColor(255, 250, 220, 150));
+        }
+        e = t;
+    } else if (o.label()) {
+        shown = shownText(o);
+        const bool card = wd && wd->colored;
         gui::IGUIStaticText* t =
-            gui_.addStaticText(wide(l->text()).c_str(), r, false, true, under, id);
-        t->setOverrideColor(video::SColor(255, 255, 255, 255));
-        shown = l->text();
+            gui_.addStaticText(wide(shown).c_str(), r, false, true, under, id, card);
+        if (card) t->setBackgroundColor(rgb(wd->color));
+        t->setOverrideColor(white);
+        if (card) // a picture's words in a card of its own
+            t->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
+        else
+            align(*t, shown);
         e = t;
     } else {
-        // A panel is a tinted card; a picture without art a coloured card with its title and
-        // line, until real art exists.
-        const bool panel = std::any_of(scene_.objects().begin(), scene_.objects().end(),
-                                       [&](const Object& c) { return c.parent() == &o; });
-        std::string text = panel ? "" : caption + (wd && !wd->line.empty() ? "\n" + wd->line : "");
+        // A picture without art: a coloured card with its title and line, until real art
+        // exists. One placed on the canvas shows only the caption it was given (a selection
+        // mark has none).
+        const std::string text =
+            wd && wd->w > 0 ? wd->caption + (wd->line.empty() ? "" : "\n" + wd->line) : o.name();
         gui::IGUIStaticText* t =
-            gui_.addStaticText(wide(text).c_str(), r, !panel, true, under, id, true);
-        t->setBackgroundColor(
-            rgb(wd ? wd->color : (panel ? 0x203040 : 0x6a4a8a), panel ? 200 : 255));
+            gui_.addStaticText(wide(text).c_str(), r, false, true, under, id, true);
+        t->setBackgroundColor(rgb(wd ? wd->color : 0x6a4a8a));
         t->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
-        t->setOverrideColor(video::SColor(255, 255, 255, 255));
+        t->setOverrideColor(white);
         e = t;
     }
-    elements_.push_back({&o, e, shown, 0});
+    elements_.push_back({&o, e, title, shown, 0});
+}
+
+// Short texts sit in the middle of their place; long ones read from the top left.
+void UiView::align(gui::IGUIStaticText& t, const std::string& text) {
+    const bool lines = text.find('\n') != std::string::npos || text.size() > 64;
+    t.setTextAlignment(lines ? gui::EGUIA_UPPERLEFT : gui::EGUIA_CENTER,
+                       lines ? gui::EGUIA_UPPERLEFT : gui::EGUIA_CENTER);
 }
 
 void UiView::sync() {
     for (Element& e : elements_) {
         Object& o = *e.object;
         e.gui->setVisible(!o.gone() && o.activeInHierarchy());
-        const Text* t = o.input() ? static_cast<const Text*>(o.input()) : o.label();
-        if (o.button() && (!t || t->text().empty())) continue; // a caption of its own
-        if (t && t->text() != e.shown && !(o.input() && gui_.hasFocus(e.gui))) {
-            e.shown = t->text();
-            e.gui->setText(wide(e.shown).c_str());
+        if (!o.label() && !o.input()) continue;
+        if (o.button() && o.label()->text().empty()) continue; // a caption of its own
+        if (o.input() && gui_.hasFocus(e.gui)) continue;       // being typed into
+        const std::string text = e.title || o.button() ? o.label()->text() : shownText(o);
+        if (text == e.shown) continue;
+        e.shown = text;
+        if (e.title) {
+            e.title->setText(wide(text).c_str());
+        } else {
+            e.gui->setText(wide(text).c_str());
+            if (o.label() && !o.button()) align(static_cast<gui::IGUIStaticText&>(*e.gui), text);
         }
     }
 }

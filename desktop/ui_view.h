@@ -34,10 +34,14 @@ private:
     struct Element {
         Object* object = nullptr;
         irr::gui::IGUIElement* gui = nullptr;
+        irr::gui::IGUIStaticText* title = nullptr; // a panel's title line
         std::string shown; // the text on screen, to set it only when it changed
         int slots = 0;     // children placed automatically so far
     };
     bool isWidget(Object& o) const;
+    bool isPanel(const Object& o) const;
+    std::string shownText(Object& o) const;
+    static void align(irr::gui::IGUIStaticText& t, const std::string& text);
     Element* elementOf(const Object* o);
     irr::core::recti rectFor(Object& o, Element* parent);
     void build(Object& o);

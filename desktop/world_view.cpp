@@ -1,5 +1,6 @@
 #include "desktop/world_view.h"
 
+#include "desktop/ui_view.h"
 #include "engine/controller.h"
 
 #include <algorithm>
@@ -69,6 +70,16 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     l.Type = video::ELT_DIRECTIONAL;
     l.DiffuseColor = video::SColorf(0.7f, 0.7f, 0.65f);
     sun->setRotation({50, 30, 0});
+    stencil_ = device.getVideoDriver()->getDriverType() == video::EDT_OPENGL &&
+               device.getVideoDriver()->queryFeature(video::EVDF_STENCIL_BUFFER);
+    if (stencil_) {
+        // Shadows fall from a light far off on the sun's side.
+        l.CastShadows = false;
+        scene::ILightSceneNode* caster =
+            smgr_.addLightSceneNode(nullptr, {-120, 240, 135}, video::SColorf(0, 0, 0), 2000);
+        caster->getLightData().CastShadows = true;
+        smgr_.setShadowColor(video::SColor(90, 0, 0, 0));
+    }
     camera_ = smgr_.addCameraSceneNode();
     camera_->setNearValue(0.3f);
     nodes_.reserve(scene.objects().size());
@@ -149,30 +160,46 @@ void WorldView::build(Object& o) {
         addShape(n, LookShape::Cylinder, {s.X, s.Y * 0.72f, s.X}, {0, -s.Y * 0.14f, 0}, c);
         addShape(n, LookShape::Sphere, {s.Y * 0.24f, 0, 0}, {0, s.Y * 0.36f, 0},
                  video::SColor(255, 230, 190, 150));
-        if (!look->tag.empty()) {
-            std::wstring tag(look->tag.begin(), look->tag.end());
-            smgr_.addBillboardTextSceneNode(device_.getGUIEnvironment()->getBuiltInFont(),
-                                            tag.c_str(), n.root, {1.2f, 0.3f},
-                                            {0, s.Y * 0.5f + 0.3f, 0});
-        }
+        // The tag is drawn as 2D text over the picture (drawTags): a billboard's text comes
+        // out garbled in the software renderer.
+        if (!look->tag.empty()) n.tag = {wide(look->tag), {0, s.Y * 0.5f + 0.35f, 0}};
     } else if (look) {
         addShape(n, look->shape, v3(look->size), {}, rgb(look->color));
     } else {
+        // A wall of a race map takes its ground's colour, darker: each map reads as one.
+        video::SColor wall(255, 150, 140, 120);
+        if (const Object* p = o.parent(); p && p->look()) {
+            const video::SColor c = rgb(p->look()->color);
+            wall =
+                video::SColor(255, c.getRed() * 3 / 4, c.getGreen() * 3 / 4, c.getBlue() * 3 / 4);
+        }
         const core::vector3df s = v3(v->size);
         switch (v->shape) {
         case ShapeKind::Box:
-            addShape(n, LookShape::Box, s, {}, {255, 150, 140, 120});
+            addShape(n, LookShape::Box, s, {}, wall);
             break;
         case ShapeKind::Sphere:
-            addShape(n, LookShape::Sphere, s, {}, {255, 150, 140, 120});
+            addShape(n, LookShape::Sphere, s, {}, wall);
             break;
         case ShapeKind::Capsule:
         case ShapeKind::Cylinder:
-            addShape(n, LookShape::Cylinder, s, {}, {255, 150, 140, 120});
+            addShape(n, LookShape::Cylinder, s, {}, wall);
             break;
         }
     }
     nodes_.push_back(std::move(n));
+}
+
+// Stencil shadows at quality 5, cast from the sun's side by the solid shapes; only where the
+// window has a stencil buffer (OpenGL), made once and then shown or hidden.
+void WorldView::shadow(Node& n, scene::IMeshSceneNode& m, bool on) {
+    if (!stencil_ || !n.object->look()) return;
+    scene::ISceneNode* cast = nullptr;
+    for (scene::ISceneNode* child : m.getChildren())
+        if (child->getType() == scene::ESNT_SHADOW_VOLUME) cast = child;
+    if (!cast && on && n.object->look()->shape != LookShape::Plane)
+        cast = m.addShadowVolumeSceneNode(nullptr, -1, true, 1000.0f);
+    if (cast) cast->setVisible(on);
 }
 
 void WorldView::animate(Node& n, double t, core::vector3df& pos, core::vector3df& rot) {
@@ -224,9 +251,12 @@ void WorldView::sync(double t, int quality) {
     if (quality != quality_) {
         quality_ = quality;
         camera_->setFarValue(viewDistance(quality));
+        const bool good = quality >= 5;
         for (Node& n : nodes_)
-            for (scene::IMeshSceneNode* m : n.meshes)
-                m->setMaterialFlag(video::EMF_ANTI_ALIASING, quality >= 5);
+            for (scene::IMeshSceneNode* m : n.meshes) {
+                m->setMaterialFlag(video::EMF_ANTI_ALIASING, good);
+                shadow(n, *m, good);
+            }
     }
     for (Node& n : nodes_) {
         Object& o = *n.object;
@@ -270,13 +300,48 @@ void WorldView::placeCamera(Object& cam) {
         eye = v3(f->position()) + turned(v3(off), f->yaw());
         const double pitch = f->controller() ? f->controller()->pitch() : 0;
         const double yaw = f->yaw();
-        target = eye + core::vector3df(static_cast<f32>(std::sin(yaw) * std::cos(pitch)),
-                                       static_cast<f32>(-std::sin(pitch)),
-                                       static_cast<f32>(std::cos(yaw) * std::cos(pitch)));
+        if (c.target && !c.follow.empty())
+            target = v3(f->position()) + turned(v3(*c.target), yaw);
+        else
+            target = eye + core::vector3df(static_cast<f32>(std::sin(yaw) * std::cos(pitch)),
+                                           static_cast<f32>(-std::sin(pitch)),
+                                           static_cast<f32>(std::cos(yaw) * std::cos(pitch)));
     }
     camera_->setPosition(eye);
     camera_->setTarget(target);
     camera_->updateAbsolutePosition();
+}
+
+} // namespace village
+
+namespace village {
+
+void WorldView::drawTags(gui::IGUIFont& font) {
+    video::IVideoDriver& driver = *device_.getVideoDriver();
+    scene::ISceneCollisionManager& hits = *smgr_.getSceneCollisionManager();
+    const core::vector3df eye = camera_->getAbsolutePosition();
+    core::vector3df ahead = camera_->getTarget() - eye;
+    ahead.normalize();
+    const core::dimension2du screen = driver.getScreenSize();
+    for (Node& n : nodes_) {
+        if (n.tag.text.empty() || !n.root->isVisible()) continue;
+        core::vector3df head = n.tag.at;
+        n.root->getAbsoluteTransformation().transformVect(head);
+        const core::vector3df to = head - eye;
+        const f32 far = to.getLength();
+        // Only the people in front of the eyes and near enough to read.
+        if (far > 30.0f || to.dotProduct(ahead) < 0.2f * far) continue;
+        const core::position2di at = hits.getScreenCoordinatesFrom3DPosition(head, camera_);
+        const core::dimension2du size = font.getDimension(n.tag.text.c_str());
+        const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
+        if (at.X < -w || at.Y < -h || at.X > static_cast<s32>(screen.Width) + w ||
+            at.Y > static_cast<s32>(screen.Height) + h)
+            continue;
+        const core::recti box(at.X - w / 2 - 4, at.Y - h / 2 - 2, at.X + w / 2 + 4,
+                              at.Y + h / 2 + 2);
+        driver.draw2DRectangle(video::SColor(140, 0, 0, 0), box);
+        font.draw(n.tag.text.c_str(), box, video::SColor(255, 255, 255, 255), true, true);
+    }
 }
 
 } // namespace village

@@ -23,6 +23,8 @@ public:
 
     // After a frame: everything as the frame left it. `seconds` is the game time.
     void sync(double seconds, int quality);
+    // The people's name tags over the picture drawn, each above its head.
+    void drawTags(irr::gui::IGUIFont& font);
 
 private:
     struct Motion {
@@ -38,11 +40,16 @@ private:
         irr::core::vector3df offset;
         std::vector<Motion> motions; // per trigger of its animator
         int probes = -1;
+        struct {
+            std::wstring text;
+            irr::core::vector3df at; // above the head, in the object's frame
+        } tag;
     };
 
     void build(Object& o);
     irr::scene::IMeshSceneNode* addShape(Node& n, LookShape shape, irr::core::vector3df size,
                                          irr::core::vector3df at, irr::video::SColor color);
+    void shadow(Node& n, irr::scene::IMeshSceneNode& m, bool on);
     void animate(Node& n, double t, irr::core::vector3df& pos, irr::core::vector3df& rot);
     void placeCamera(Object& cam);
 
@@ -53,6 +60,7 @@ private:
     irr::scene::ICameraSceneNode* camera_ = nullptr;
     std::vector<std::string> problems_;
     int quality_ = -1;
+    bool stencil_ = false; // shadows can be cast
 };
 
 } // namespace village

@@ -41,8 +41,8 @@ using ObjectId = std::uint32_t;
 struct Camera {
     int depth = 0;
     std::optional<Vec3> position; // fixed pose
-    std::optional<Vec3> target;
-    std::string follow; // the followed object's name, "" for none
+    std::optional<Vec3> target;   // with follow: a point in the followed object's frame
+    std::string follow;           // the followed object's name, "" for none
     Vec3 offset{};
 };
 
@@ -65,6 +65,7 @@ struct Widget {
     std::string caption;
     std::string line; // a generated picture's line of text under its title
     std::uint32_t color = 0x304050;
+    bool colored = false; // a colour of its own: a group inside a panel is drawn as a card
 };
 
 class Clip {

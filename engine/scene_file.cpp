@@ -336,12 +336,16 @@ private:
             if (auto d = integer(*c, "depth", who, kCameraDepth)) cam.depth = static_cast<int>(*d);
             cam.position = vec3(*c, "position", who, kCoordinate);
             cam.target = vec3(*c, "target", who, kCoordinate);
-            if ((c->get("position") != nullptr) != (c->get("target") != nullptr))
-                problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
             if (auto f = text(*c, "follow", who, false)) {
                 cam.follow = *f;
                 follows_.emplace_back(&o, c->get("follow"));
             }
+            // Following, a target alone is a point in the followed object's frame to look at.
+            // A pose refused for its range is told as such, not as half a pose.
+            const bool hasPosition = c->get("position") != nullptr;
+            const bool hasTarget = c->get("target") != nullptr;
+            if (hasPosition != hasTarget && !(!cam.follow.empty() && !hasPosition))
+                problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
             if (auto off = vec3(*c, "offset", who, kCoordinate)) cam.offset = *off;
             o.addCamera(cam);
         }
@@ -612,7 +616,7 @@ private:
         }
         if (auto t = text(c, "caption", owner, false)) w.caption = *t;
         if (auto t = text(c, "line", owner, false)) w.line = *t;
-        if (auto col = color(c, "color", owner)) w.color = *col;
+        if (auto col = color(c, "color", owner)) w.color = *col, w.colored = true;
         o.addWidget(std::move(w));
     }
 

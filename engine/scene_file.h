@@ -11,6 +11,8 @@
 //   camera = { depth = 1 }
 //   camera = { depth = 1, position = [8, 1.7, 8], target = [8, 1.5, 11] }  # a fixed pose, or
 //   camera = { depth = 0, follow = "RigidBodyFPSController", offset = [0, 1.6, 0] }
+//   camera = { depth = 5, follow = "RigidBodyFPSController", offset = [0, 1.7, 1.4],
+//              target = [0, 1.6, 0] }        # following, looking at a point of the followed
 //   clip = { length = 0.45, loop = false, autoplay = false }  # seconds; autoplay: starts when
 //                                                            # the scene loads, if shown
 //   animator = { bools = ["isWalk"], triggers = ["isJump"],

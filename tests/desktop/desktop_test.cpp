@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,9 +216,9 @@ TEST_F(Played, TheDemoLooksAndRunsAsTheRunnerPlaysIt) {
 
     Picture menu(dir / "menu.png"), start(dir / "start.png"), walked(dir / "walked.png");
     ASSERT_TRUE(menu.loaded() && start.loaded() && walked.loaded());
-    // The story button is the first slot of the main menu's panel: an amber button face on the
-    // panel's blue-grey.
-    const auto button = menu.at(440, 207), panel = menu.at(640, 540);
+    // The story button heads the main menu's panel: an amber button face on the panel's
+    // blue-grey.
+    const auto button = menu.at(640, 157), panel = menu.at(452, 420);
     EXPECT_GT(button.getRed(), button.getBlue() + 60);
     EXPECT_GT(panel.getBlue(), panel.getRed());
     // Above the panels the sky; beside the loading card, the village moves past as the player
@@ -225,6 +226,44 @@ TEST_F(Played, TheDemoLooksAndRunsAsTheRunnerPlaysIt) {
     const auto sky = menu.at(640, 40);
     EXPECT_GT(sky.getBlue(), sky.getRed());
     EXPECT_GT(start.difference(walked, 0, 100, 156, 620), 8.0);
+}
+
+// How much of a picture shows a colour of the given proportions (a person's clothes, shaded).
+double share(const Picture& p, double greenPerRed, double bluePerRed) {
+    int hits = 0, all = 0;
+    for (int y = 0; y < 720; y += 4)
+        for (int x = 0; x < 1280; x += 4, ++all) {
+            const auto c = p.at(x, y);
+            const double r = c.getRed();
+            if (r > 50 && std::abs(c.getGreen() / r - greenPerRed) < 0.06 &&
+                std::abs(c.getBlue() / r - bluePerRed) < 0.07)
+                ++hits;
+        }
+    return static_cast<double>(hits) / all;
+}
+
+// A conversation cuts from the talk camera over the player's shoulder to the speaker's
+// close-up: the picture changes, and Pir's brown coat fills much more of it.
+TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
+    const fs::path scn = dir / "talk.scn";
+    std::ofstream(scn) << "pref set SvPanelStarttxt 1\nframes 1\nclick BtnStroyGame\nwait 6\n"
+                          "goto pirTrig\nframes 1\npress T\nexpect camera camTalk\nwait 4.5\n"
+                          "expect camera camPir\nwait 1\n";
+    std::string out;
+    const int status =
+        play("--scenario " + scn.string() + " --screenshot 7=" + (dir / "talk.png").string() +
+                 " --screenshot 11=" + (dir / "close.png").string(),
+             out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    ASSERT_EQ(status, 0) << slurp(dir / "err.txt") << out;
+    Picture talk(dir / "talk.png"), close(dir / "close.png");
+    ASSERT_TRUE(talk.loaded() && close.loaded());
+    EXPECT_GT(talk.difference(close, 0, 0, 1280, 720), 15.0);
+    // Pir's coat, #7a5230 in the shade of the sun.
+    const double far = share(talk, 0.67, 0.39), near = share(close, 0.67, 0.39);
+    EXPECT_GT(near, 0.04);
+    EXPECT_GT(near, 2 * far);
 }
 
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {

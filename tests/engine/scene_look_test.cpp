@@ -31,7 +31,10 @@ TEST_F(SceneLook, LooksWidgetsAndPosesAreKeptAsWritten) {
                      "[[object]]\nname = \"cam\"\ncamera = { depth = 1, position = [1, 2, 3], "
                      "target = [0, 0, 0] }\n"
                      "[[object]]\nname = \"eyes\"\ncamera = { follow = \"pir\", offset = [0, 1.6, "
-                     "0] }\n"),
+                     "0] }\n"
+                     "[[object]]\nname = \"face\"\ncamera = { follow = \"pir\", offset = [0, 1.7, "
+                     "1.4], target = [0, 1.6, 0] }\n"
+                     "[[object]]\nname = \"group\"\nui = { color = \"#102030\" }\n"),
                 IsEmpty());
     const Look& l = *scene.find("pir")->look();
     EXPECT_EQ(l.shape, LookShape::Person);
@@ -49,6 +52,12 @@ TEST_F(SceneLook, LooksWidgetsAndPosesAreKeptAsWritten) {
     EXPECT_EQ(eyes.follow, "pir");
     EXPECT_EQ(eyes.offset, (Vec3{0, 1.6, 0}));
     EXPECT_FALSE(eyes.position);
+    // Following, a target alone is where the camera looks, in the followed object's frame.
+    const Camera& face = *scene.find("face")->camera();
+    EXPECT_EQ(face.target, (Vec3{0, 1.6, 0}));
+    EXPECT_FALSE(face.position);
+    EXPECT_FALSE(w.colored);
+    EXPECT_TRUE(scene.find("group")->widget()->colored);
 }
 
 struct BadLook {
@@ -87,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLook{"rectOfThree", "ui = { rect = [1, 2, 3] }",
                 "s.toml:3: object \"a\"'s ui: \"rect\" must be four whole numbers [x, y, w, h]"},
         BadLook{"halfAPose", "camera = { position = [1, 2, 3] }",
+                "s.toml:3: object \"a\"'s camera: a fixed pose needs both \"position\" and "
+                "\"target\""},
+        BadLook{"followingWithHalfAPose", "camera = { follow = \"a\", position = [1, 2, 3] }",
                 "s.toml:3: object \"a\"'s camera: a fixed pose needs both \"position\" and "
                 "\"target\""},
         BadLook{"followNobody", "camera = { follow = \"ghost\" }",
