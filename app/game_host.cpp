@@ -62,8 +62,20 @@ GameStore GameStore::file(const fs::path& path, std::ostream* notices) {
     return g;
 }
 
+namespace {
+// A store thrown away after the run needs no disk: its syncs cost nothing in memory-backed
+// /dev/shm. A TMPDIR the user set is still where it goes.
+fs::path scratchRoot() {
+    std::error_code ec;
+    if (!std::getenv("TMPDIR") && ::access("/dev/shm", W_OK | X_OK) == 0 &&
+        fs::is_directory("/dev/shm", ec))
+        return "/dev/shm";
+    return fs::temp_directory_path();
+}
+} // namespace
+
 GameStore GameStore::temporary(std::ostream* notices) {
-    std::string templ = (fs::temp_directory_path() / "village-run-XXXXXX").string();
+    std::string templ = (scratchRoot() / "village-run-XXXXXX").string();
     if (!mkdtemp(templ.data())) return memory();
     GameStore g;
     g.tempDir_ = templ;

@@ -95,3 +95,21 @@ void BM_TriggerVolumes(benchmark::State& state) {
 BENCHMARK(BM_TriggerVolumes)->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
 
 } // namespace
+
+namespace {
+// `count` static boxes on a 3 m grid in a field away from the walker, on the endless ground, added
+// after the player as a scene file adds them.
+void BM_StaticField(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    PhysicsWorld world;
+    Walker walker;
+    walker.attach(world);
+    world.addGround(0);
+    for (int i = 0; i < count; ++i)
+        world.addCollider(ShapeDesc::box({0.5, 1, 0.5}),
+                          {100.0 + (i % 100) * 3, 1, -150.0 + (i / 100) * 3});
+    for (int i = 0; i < 500; ++i) walker.advance(world);
+    for (auto _ : state) walker.advance(world);
+}
+BENCHMARK(BM_StaticField)->Arg(0)->Arg(100)->Arg(10'000);
+} // namespace

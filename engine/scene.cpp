@@ -1,10 +1,15 @@
 #include "engine/scene.h"
 
 #include "engine/controller.h"
+#include "engine/runtime.h"
+
+#include <algorithm>
 
 namespace village {
 
-Scene::Scene(Runtime& rt, int index) : rt_(rt), index_(index) {}
+// The scheduler's buckets are one frame of the configured rate wide.
+Scene::Scene(Runtime& rt, int index)
+    : rt_(rt), index_(index), scheduler_(kMicrosPerSecond / std::max(1, rt.config().fps)) {}
 
 Scene::~Scene() = default;
 

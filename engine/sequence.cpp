@@ -4,10 +4,12 @@
 
 namespace village {
 
-Scheduler::Scheduler() {
-    heap_.reserve(64);
+Scheduler::Scheduler(Time bucketWidth)
+    : width_(bucketWidth > 0 ? bucketWidth : 20'000), buckets_(kBuckets, kNone) {
+    nodes_.reserve(64);
     due_.reserve(64);
-    notYet_.reserve(16);
+    carry_.reserve(16);
+    beyond_.reserve(16);
 }
 
 Scheduler::~Scheduler() {
@@ -84,33 +86,119 @@ bool Scheduler::running(SeqHandle h) const {
            slots_[h.slot].generation == h.generation && !slots_[h.slot].cancelPending;
 }
 
+std::int64_t Scheduler::bucketOf(Time at) const {
+    const std::int64_t q = at / width_;
+    return at % width_ > 0 ? q + 1 : q; // division truncates: rounds up below zero already
+}
+
+void Scheduler::toBucket(std::int64_t bucket, const Wake& w) {
+    std::uint32_t& head = buckets_[static_cast<std::size_t>(bucket % kBuckets)];
+    std::uint32_t n;
+    if (freeNodes_ != kNone) {
+        n = freeNodes_;
+        freeNodes_ = nodes_[n].next;
+        nodes_[n] = {w, head};
+    } else {
+        n = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.push_back({w, head});
+    }
+    head = n;
+}
+
+// Moves the bucket's wakes (only those already over, with dueOnly) to due_.
+void Scheduler::takeBucket(std::int64_t bucket, bool dueOnly) {
+    std::uint32_t* link = &buckets_[static_cast<std::size_t>(bucket % kBuckets)];
+    while (*link != kNone) {
+        const std::uint32_t n = *link;
+        Node& node = nodes_[n];
+        if (dueOnly && node.wake.at > now_) {
+            link = &node.next;
+            continue;
+        }
+        due_.push_back(node.wake);
+        *link = node.next;
+        node.next = freeNodes_;
+        freeNodes_ = n;
+    }
+}
+
 void Scheduler::wakeAt(std::uint32_t slot, Time at) {
-    heap_.push_back({at, slots_[slot].order, slot, slots_[slot].generation, frame_});
-    std::push_heap(heap_.begin(), heap_.end(), later);
+    const Wake w{at, slots_[slot].order, slot, slots_[slot].generation, frame_};
+    ++pending_;
+    // A wait always ends on a later frame than it began: one already over, even for 0
+    // seconds, comes back on the next.
+    if (at <= now_) {
+        carry_.push_back(w);
+        return;
+    }
+    const std::int64_t b = bucketOf(at);
+    if (b >= cursor_ && b < cursor_ + kBuckets) return toBucket(b, w);
+    beyond_.push_back(w);
+    std::push_heap(beyond_.begin(), beyond_.end(), later);
 }
 
 void Scheduler::sweep() {
-    std::erase_if(heap_, [this](const Wake& w) { return !running({w.slot, w.generation}); });
-    std::make_heap(heap_.begin(), heap_.end(), later);
+    const auto dead = [this](const Wake& w) { return !running({w.slot, w.generation}); };
+    pending_ = 0;
+    for (std::uint32_t& head : buckets_) {
+        std::uint32_t* link = &head;
+        while (*link != kNone) {
+            const std::uint32_t n = *link;
+            if (!dead(nodes_[n].wake)) {
+                ++pending_;
+                link = &nodes_[n].next;
+                continue;
+            }
+            *link = nodes_[n].next;
+            nodes_[n].next = freeNodes_;
+            freeNodes_ = n;
+        }
+    }
+    std::erase_if(carry_, dead);
+    std::erase_if(beyond_, dead);
+    std::make_heap(beyond_.begin(), beyond_.end(), later);
+    pending_ += carry_.size() + beyond_.size();
     cancelledWaiting_ = 0;
 }
 
 void Scheduler::resumeDue() {
-    // Take this frame's batch first. A wait always ends on a later frame than it began: one
-    // begun in this frame, even for 0 seconds, comes back on the next.
+    // Take this frame's batch first; what its steps start or wait for comes later.
     due_.clear();
-    notYet_.clear();
-    while (!heap_.empty() && heap_.front().at <= now_) {
-        std::pop_heap(heap_.begin(), heap_.end(), later);
-        (heap_.back().frame == frame_ ? notYet_ : due_).push_back(heap_.back());
-        heap_.pop_back();
+    std::size_t kept = 0;
+    for (const Wake& w : carry_) {
+        if (w.frame == frame_)
+            carry_[kept++] = w; // began in this very frame
+        else
+            due_.push_back(w);
     }
-    for (const Wake& w : notYet_) {
-        heap_.push_back(w);
-        std::push_heap(heap_.begin(), heap_.end(), later);
+    carry_.resize(kept);
+
+    std::int64_t last = now_ / width_; // the last bucket that ends by now
+    if (now_ % width_ < 0) --last;
+    if (last >= cursor_) {
+        const std::int64_t end = std::min(last, cursor_ + kBuckets - 1);
+        for (std::int64_t b = cursor_; b <= end; ++b) takeBucket(b, false);
+        cursor_ = last + 1;
     }
-    for (const Wake& w : due_)
-        if (running({w.slot, w.generation})) resume(w.slot);
+    if (now_ != last * width_) takeBucket(cursor_, true); // now falls inside this bucket
+    // Long waits join the wheel once their bucket is within a turn.
+    while (!beyond_.empty()) {
+        const Wake w = beyond_.front();
+        const std::int64_t b = bucketOf(w.at);
+        if (w.at > now_ && (b < cursor_ || b >= cursor_ + kBuckets)) break;
+        std::pop_heap(beyond_.begin(), beyond_.end(), later);
+        beyond_.pop_back();
+        if (w.at <= now_)
+            due_.push_back(w);
+        else
+            toBucket(b, w);
+    }
+    pending_ -= due_.size();
+
+    // Earliest wake first, then the order they were started.
+    std::sort(due_.begin(), due_.end(), [](const Wake& a, const Wake& b) { return later(b, a); });
+    for (std::size_t i = 0; i < due_.size(); ++i)
+        if (running({due_[i].slot, due_[i].generation})) resume(due_[i].slot);
 }
 
 } // namespace village

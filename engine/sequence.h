@@ -74,9 +74,13 @@ struct SeqHandle {
     bool valid() const { return slot != UINT32_MAX; }
 };
 
+// Waits land on frames, so the scheduler keeps them in a wheel of frame-wide buckets: a due
+// bucket is taken whole, a wait costs the same however many others are pending, and only the
+// few waits longer than the wheel's turn sit in a heap until their bucket comes round.
 class Scheduler {
 public:
-    Scheduler();
+    // bucketWidth: the frame length, µs; any width is correct, frame-wide ones are fastest.
+    explicit Scheduler(Time bucketWidth = 20'000);
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
     ~Scheduler(); // ends every sequence still running
@@ -87,9 +91,9 @@ public:
     void cancelOwnedBy(const Script* owner);
     bool running(SeqHandle h) const;
     std::size_t runningCount() const { return live_; }
-    std::size_t pendingWakes() const { return heap_.size(); } // cancelled ones included
+    std::size_t pendingWakes() const { return pending_; } // cancelled ones included
 
-    // The frame loop: a new frame's time, then resume what is due.
+    // The frame loop: a new frame's time, then resume what is due. Time never goes back.
     void setNow(Time now) {
         now_ = now;
         ++frame_;
@@ -117,22 +121,37 @@ private:
         std::uint32_t generation;
         std::uint64_t frame; // the frame it began waiting in
     };
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    struct Node { // a wake in a bucket's list
+        Wake wake;
+        std::uint32_t next = kNone;
+    };
+    static constexpr std::int64_t kBuckets = 1024; // one turn: 20 s of 20 ms frames
     static bool later(const Wake& a, const Wake& b) {
         return a.at != b.at ? a.at > b.at : a.order > b.order;
     }
+    std::int64_t bucketOf(Time at) const; // the first bucket whose end is at or after `at`
+    void toBucket(std::int64_t bucket, const Wake& w);
+    void takeBucket(std::int64_t bucket, bool dueOnly);
     void resume(std::uint32_t slot);
     void finish(std::uint32_t slot);
     void sweep(); // drops the wake entries of cancelled sequences
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
-    std::vector<Wake> heap_; // min-heap on (at, order)
+    Time width_;
+    std::vector<std::uint32_t> buckets_; // kBuckets list heads, bucket b at b % kBuckets
+    std::vector<Node> nodes_;            // the lists' nodes, reused through freeNodes_
+    std::uint32_t freeNodes_ = kNone;
+    std::int64_t cursor_ = 0;  // the first bucket not yet taken
+    std::vector<Wake> beyond_; // min-heap on (at, order): waits past the wheel's turn
+    std::vector<Wake> carry_;  // waits already over when they began: due on the next frame
     std::vector<Wake> due_;
-    std::vector<Wake> notYet_;
     Time now_ = 0;
     std::uint64_t frame_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::size_t live_ = 0;
+    std::size_t pending_ = 0;
     std::size_t cancelledWaiting_ = 0;
 };
 

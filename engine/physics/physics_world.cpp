@@ -6,9 +6,11 @@
 
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -42,12 +44,6 @@ btQuaternion yawRotation(double yaw) {
 }
 btTransform placement(Vec3 p, double yaw) {
     return btTransform(yawRotation(yaw), toBt(p));
-}
-Vec3 forwardOf(double yaw) {
-    return {std::sin(yaw), 0, std::cos(yaw)};
-}
-Vec3 rightOf(double yaw) {
-    return {std::cos(yaw), 0, -std::sin(yaw)};
 }
 
 void requirePlacement(Vec3 p, double yaw) {
@@ -93,6 +89,107 @@ struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
     btVector3 stop() const { return m_convexFromWorld.lerp(m_convexToWorld, m_closestHitFraction); }
 };
 
+// The bodies a step has to visit: the player, and the volumes that move or watch. Bullet walks
+// every object of the world each step (boxes, kinematic state, islands) although static and
+// sleeping ones never change there; the world and its islands below walk only these. They are
+// kept in the world's own order of objects, the order Bullet would visit them in.
+using AwakeList = std::vector<btCollisionObject*>;
+
+bool staysAsleep(const btCollisionObject& o) {
+    return o.isStaticObject() && o.getActivationState() == ISLAND_SLEEPING;
+}
+
+class AwakeIslands final : public btSimulationIslandManager {
+public:
+    explicit AwakeIslands(const AwakeList& awake) : awake_(awake) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        int index = 0;
+        for (btCollisionObject* o : awake_) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (btCollisionObject* o : awake_) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+
+    // What the walk leaves on a body that sleeps: set once, when it joins the world.
+    static void settle(btCollisionObject& o) {
+        o.setIslandTag(-1);
+        o.setCompanionId(-2);
+        o.setHitFraction(1);
+    }
+
+private:
+    const AwakeList& awake_;
+};
+
+// An endless floor's box spans the world. Among the fixed boxes it would make every branch of the
+// broadphase tree as large as the world, and every sweep and every move of the player would walk
+// them all; refreshed each step, it stays among the few moving boxes instead (the same box, so
+// no pair comes or goes).
+class AwakeWorld final : public btDiscreteDynamicsWorld {
+public:
+    AwakeWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+               btConstraintSolver* solver, btCollisionConfiguration* config, const AwakeList& awake,
+               const AwakeList& endless)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), awake_(awake),
+          endless_(endless) {
+        if (m_ownsIslandManager) {
+            m_islandManager->~btSimulationIslandManager();
+            btAlignedFree(m_islandManager);
+        }
+        m_islandManager = new (btAlignedAlloc(sizeof(AwakeIslands), 16)) AwakeIslands(awake);
+        m_ownsIslandManager = true;
+    }
+
+    // Only moving bodies get their boxes refreshed; moved statics are refreshed by hand.
+    void updateAabbs() override {
+        for (btCollisionObject* o : endless_) updateSingleAabb(o);
+        for (btCollisionObject* o : awake_)
+            if (o->isActive()) updateSingleAabb(o);
+    }
+
+protected:
+    void saveKinematicState(btScalar timeStep) override {
+        for (btCollisionObject* o : awake_) {
+            btRigidBody* body = btRigidBody::upcast(o);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
+
+private:
+    const AwakeList& awake_;
+    const AwakeList& endless_;
+};
+
+// Bullet's default pools hold 4096 contact manifolds and pair algorithms, some 4 MB written
+// through when the world is made: most of a start's page faults. A scene has a few dozen pairs
+// at once; past the pools Bullet takes memory from the heap, so nothing changes but the cost.
+btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 } // namespace
 
 namespace detail {
@@ -112,11 +209,13 @@ struct Body {
 };
 
 struct WorldCore {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{smallPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    AwakeList awake;
+    AwakeList endless; // floors without end
+    AwakeWorld world{&dispatcher, &broadphase, &solver, &config, awake, endless};
 
     std::vector<Body> bodies; // index id - 1
     BodyId player = kNoBody;
@@ -129,10 +228,12 @@ struct WorldCore {
     std::vector<std::uint64_t> current;  // scratch for the step being collected
     std::vector<OverlapEvent> events;
     std::uint64_t steps = 0;
+    int fixedLeavesBalanced = 0; // the fixed set's size when last rebuilt
+    double turnYaw = 0;
+    btTransform turn{yawRotation(0)};
 
     WorldCore() {
         world.setGravity(btVector3(0, sc(-MotorSettings{}.gravity), 0));
-        // Only moving bodies get their boxes refreshed; moved statics are refreshed by hand.
         world.setForceUpdateAllAabbs(false);
         bodies.reserve(256);
         previous.reserve(128);
@@ -158,10 +259,22 @@ struct WorldCore {
     btRigidBody* playerBody() const { return btRigidBody::upcast(bodies[player - 1].object.get()); }
 
     void insert(Body& b) {
+        btCollisionObject* o = b.object.get();
         if (b.kind == BodyKind::Volume)
-            world.addCollisionObject(b.object.get(), b.group, b.mask);
+            world.addCollisionObject(o, b.group, b.mask);
         else
-            world.addRigidBody(btRigidBody::upcast(b.object.get()), b.group, b.mask);
+            world.addRigidBody(btRigidBody::upcast(o), b.group, b.mask);
+        if (staysAsleep(*o))
+            AwakeIslands::settle(*o);
+        else
+            awake.push_back(o);
+        if (o->getCollisionShape()->getShapeType() == STATIC_PLANE_PROXYTYPE) endless.push_back(o);
+    }
+
+    void takeOut(Body& b) {
+        world.removeCollisionObject(b.object.get());
+        std::erase(awake, b.object.get());
+        std::erase(endless, b.object.get());
     }
 
     BodyId adopt(Body b) {
@@ -228,6 +341,8 @@ struct WorldCore {
         info.m_restitution = 0;
         auto body = std::make_unique<btRigidBody>(info);
         body->setAngularFactor(0);
+        // It never turns by physics, so there is no gyroscopic term to work out each step.
+        body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
         body->forceActivationState(DISABLE_DEACTIVATION);
         // Long falls must not tunnel through thin floors.
         body->setCcdMotionThreshold(sc(radius * 0.5));
@@ -269,7 +384,7 @@ struct WorldCore {
             insert(b);
             if (b.kind == BodyKind::Player) applyGravity(motor->settings_.gravity);
         } else {
-            world.removeCollisionObject(b.object.get());
+            takeOut(b);
             forgetPairs(id);
         }
     }
@@ -278,18 +393,33 @@ struct WorldCore {
         Body& b = at(id);
         if (b.kind == BodyKind::Player)
             throw std::logic_error("the player's body cannot be removed; disable it instead");
-        if (b.enabled) world.removeCollisionObject(b.object.get());
+        if (b.enabled) takeOut(b);
         forgetPairs(id);
         b.object.reset();
         b.shape.reset();
         b.live = false;
     }
 
+    // The player and its front trigger turn to the same yaw every step: its rotation is worked
+    // out once (the same bits as placement() gives).
+    const btTransform& turnedTo(double yaw) {
+        if (std::bit_cast<std::uint64_t>(yaw) != std::bit_cast<std::uint64_t>(turnYaw)) {
+            turnYaw = yaw;
+            turn = btTransform(yawRotation(yaw));
+        }
+        return turn;
+    }
+    btTransform placedAt(Vec3 p, double yaw) {
+        btTransform t = turnedTo(yaw);
+        t.setOrigin(toBt(p));
+        return t;
+    }
+
     void place(BodyId id, Vec3 position, double yaw) {
         requirePlacement(position, yaw);
         Body& b = at(id);
         if (b.kind == BodyKind::Player) return teleportPlayer(position, yaw);
-        const btTransform t = placement(position, yaw);
+        const btTransform t = placedAt(position, yaw);
         b.object->setWorldTransform(t);
         b.object->setInterpolationWorldTransform(t);
         b.yaw = yaw;
@@ -299,7 +429,7 @@ struct WorldCore {
     void teleportPlayer(Vec3 feet, double yaw) {
         requirePlacement(feet, yaw);
         btRigidBody* rb = playerBody();
-        const btTransform t = placement(feet + Vec3{0, playerHalfHeight, 0}, yaw);
+        const btTransform t = placedAt(feet + Vec3{0, playerHalfHeight, 0}, yaw);
         rb->setWorldTransform(t);
         rb->setInterpolationWorldTransform(t);
         rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -309,13 +439,13 @@ struct WorldCore {
         rb->clearForces();
         rb->activate(true);
         if (bodies[player - 1].enabled) world.updateSingleAabb(rb);
-        motor->yaw_ = yaw;
+        motor->face(yaw);
     }
 
     void turnPlayer(double yaw) {
         btRigidBody* rb = playerBody();
         btTransform t = rb->getWorldTransform();
-        t.setRotation(yawRotation(yaw));
+        t.setBasis(turnedTo(yaw).getBasis());
         rb->setWorldTransform(t);
         rb->setInterpolationWorldTransform(t);
     }
@@ -390,7 +520,8 @@ struct WorldCore {
         }
         const MotorSettings& cfg = m.settings_;
         const double speed = m.run_ ? cfg.runSpeed : cfg.walkSpeed;
-        return toBt((forwardOf(m.yaw_) * f + rightOf(m.yaw_) * s) * speed);
+        const Vec3 forward{m.sinYaw_, 0, m.cosYaw_}, right{m.cosYaw_, 0, -m.sinYaw_};
+        return toBt((forward * f + right * s) * speed);
     }
 
     void driveMotor() {
@@ -491,9 +622,26 @@ struct WorldCore {
     void step() {
         if (motor && bodies[player - 1].enabled) driveMotor();
         clearVolumeContacts();
+        // Removals reorder the world's objects; visit the awake ones in its order.
+        std::sort(awake.begin(), awake.end(),
+                  [](const btCollisionObject* a, const btCollisionObject* b) {
+                      return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+                  });
         world.stepSimulation(kStep, 1, kStep);
+        rebalanceFixedBoxes();
         collectOverlaps();
         ++steps;
+    }
+
+    // New static bodies join the broadphase's tree of fixed boxes one by one, each beside the
+    // nearest; a scene's worth added in file order makes a long chain that every sweep and move
+    // near its end walks down. Once the fixed set has grown by a good part it is rebuilt whole.
+    void rebalanceFixedBoxes() {
+        btDbvt& fixed = broadphase.m_sets[1];
+        if (fixed.m_leaves < 64 || fixed.m_leaves < fixedLeavesBalanced + fixedLeavesBalanced / 4)
+            return;
+        fixed.optimizeTopDown();
+        fixedLeavesBalanced = fixed.m_leaves;
     }
 };
 
@@ -520,9 +668,15 @@ void FirstPersonMotor::setMoveInput(double forward, double strafe, bool run) {
     run_ = run;
 }
 
+void FirstPersonMotor::face(double yaw) {
+    yaw_ = yaw;
+    sinYaw_ = std::sin(yaw);
+    cosYaw_ = std::cos(yaw);
+}
+
 void FirstPersonMotor::setYaw(double yaw) {
     if (!std::isfinite(yaw)) throw std::invalid_argument("yaw must be finite");
-    yaw_ = yaw;
+    face(yaw);
     core_->turnPlayer(yaw);
 }
 
@@ -539,7 +693,7 @@ Vec3 FirstPersonMotor::velocity() const {
     return toVec(core_->playerBody()->getLinearVelocity());
 }
 Vec3 FirstPersonMotor::forward() const {
-    return forwardOf(yaw_);
+    return {sinYaw_, 0, cosYaw_};
 }
 
 Vec3 FirstPersonMotor::frontPoint(double distance) const {

@@ -147,11 +147,13 @@ public:
 private:
     friend struct detail::WorldCore;
     FirstPersonMotor(detail::WorldCore& core, BodyId body) : core_(&core), body_(body) {}
+    void face(double yaw); // yaw_ with its sine and cosine
 
     detail::WorldCore* core_;
     BodyId body_;
     MotorSettings settings_;
     double forward_ = 0, strafe_ = 0, yaw_ = 0;
+    double sinYaw_ = 0, cosYaw_ = 1; // of yaw_, worked out once per turn
     bool run_ = false, jumpLatched_ = false, stopMove_ = false;
     bool jumping_ = false, grounded_ = false;
 };

@@ -17,7 +17,8 @@ struct Village {
     PhysicsWorld world;
     BodyId front = kNoBody;
 
-    Village() {
+    // With `field`, that many more static boxes and volumes stand in a field far away.
+    explicit Village(int field = 0) {
         world.addGround(0);
         for (int i = 0; i < 8; ++i) {
             const double a = i * kPi / 4;
@@ -32,6 +33,13 @@ struct Village {
         front =
             world.addVolume(ShapeDesc::sphere(0.3), world.motor().frontPoint(0.8), 0,
                             {.carried = true, .detectsPlayer = false, .detectsColliders = true});
+        for (int i = 0; i < field; ++i) {
+            const Vec3 at{200.0 + (i % 60) * 3, 1, -90.0 + (i / 60) * 3};
+            if (i % 2)
+                world.addVolume(ShapeDesc::box({0.5, 1, 0.5}), at);
+            else
+                world.addCollider(ShapeDesc::box({0.5, 1, 0.5}), at);
+        }
     }
 
     void step(int i, Trace& trace) {
@@ -67,6 +75,39 @@ TEST(Determinism, SameBuildAndInputsGiveIdenticalRuns) {
     for (int i = 0; i < 1500; ++i) c.step(i, tc);
     EXPECT_EQ(ta.positions, tc.positions);
     EXPECT_EQ(ta.events, tc.events);
+}
+
+// Bodies that sleep far away change nothing of the walk, bit for bit, however many there are.
+TEST(Determinism, FarStaticBodiesChangeNothing) {
+    Village alone, crowded(4000);
+    Trace ta, tc;
+    for (int i = 0; i < 1500; ++i) {
+        alone.step(i, ta);
+        crowded.step(i, tc);
+    }
+    EXPECT_EQ(ta.positions, tc.positions);
+    EXPECT_EQ(ta.events, tc.events);
+}
+
+// The field's last bodies, added after everything else, still meet the player where they are.
+TEST(Determinism, LastOfManyStaticBodiesStillMeetThePlayer) {
+    Village v(4000);
+    Trace t;
+    for (int i = 0; i < 10; ++i) v.step(i, t);
+    FirstPersonMotor& m = v.world.motor();
+    m.setMoveInput(0, 0, false);
+    // The last volume stands at (317, 1, 108), the last collider 3 m west of it.
+    m.teleport({317, 0, 108}, kPi / 2);
+    v.world.step();
+    bool entered = false;
+    for (const OverlapEvent& e : v.world.events())
+        entered |= e.entered && e.other == m.body() && v.world.position(e.volume).x == 317;
+    EXPECT_TRUE(entered);
+    m.teleport({315.5, 0, 108}, -kPi / 2);
+    m.setMoveInput(1, 0, false); // west, into the collider's face at x = 314.5
+    for (int i = 0; i < 50; ++i) v.world.step();
+    EXPECT_GT(m.position().x, 314.8);
+    EXPECT_LT(m.position().x, 315);
 }
 
 } // namespace
