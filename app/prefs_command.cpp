@@ -183,12 +183,13 @@ int fail(std::ostream& err, int status, const std::string& message) {
 
 int saveOrFail(const OpenResult& opened, std::ostream& err) {
     if (!opened.kept) return fail(err, kNotSaved, "nothing was saved");
-    opened.store->commit();
-    if (commitFailing(*opened.store)) {
-        if (auto notice = takeCommitNotice(*opened.store)) err << *notice << '\n';
-        return fail(err, kNotSaved, "nothing was saved");
-    }
-    return kOk;
+    CommitResult r = opened.store->commit();
+    if (r.outcome == CommitOutcome::Written) return kOk;
+    while (auto notice = opened.store->takeNotice()) err << *notice << '\n';
+    if (r.outcome == CommitOutcome::Held)
+        return fail(err, kNotSaved,
+                    "the store stayed locked by another program; nothing was saved");
+    return fail(err, kNotSaved, "nothing was saved");
 }
 
 } // namespace
@@ -228,8 +229,15 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return kOk;
     }
 
-    OpenResult opened = openStore(path);
+    // Reading never creates, repairs or moves anything; a change waits a moment for a game
+    // that is saving at the same time.
+    OpenOptions options;
+    options.readOnly = cmd == "list" || cmd == "get";
+    options.openWait = std::chrono::milliseconds(1000);
+    options.commitWait = std::chrono::milliseconds(1000);
+    OpenResult opened = openStore(path, options);
     for (const std::string& line : opened.notices) err << line << '\n';
+    if (opened.unreadable) return fail(err, kNotSaved, "the store cannot be read");
     PrefStore& store = *opened.store;
 
     if (cmd == "list") {

@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <unistd.h>
 
 namespace village {
 
@@ -74,6 +76,7 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
         trace.setTime(0);
         GameHost host(store.store(), trace, config);
         ScenarioPlayer player(host);
+        if (&err == &std::cerr && ::isatty(STDERR_FILENO)) player.setProgress(&err);
         try {
             player.play(scenario);
             ++passed;

@@ -17,6 +17,13 @@ namespace {
 
 // ---- Words
 
+// Beyond these a run would take hours of real time, or the clock would overflow.
+constexpr double kMaxWaitSeconds = 100'000; // about 28 simulated hours
+constexpr long long kMaxFrames = 5'000'000; // as many at 50 frames a second
+// An axis is a stick's deflection or a look delta per frame; more would turn the view by
+// amounts no float holds once multiplied by the look sensitivity.
+constexpr double kMaxAxis = 1000;
+
 bool isOp(std::string_view w) {
     return w == "==" || w == "!=" || w == "<" || w == "<=" || w == ">" || w == ">=";
 }
@@ -52,9 +59,13 @@ std::string_view mismatch(Arg a, const Word& w) {
     case Arg::None:
         return "";
     case Arg::Seconds:
-        return number(w, d) && d >= 0 ? "" : "seconds, a number >= 0";
+        return number(w, d) && d >= 0 && d <= kMaxWaitSeconds
+                   ? ""
+                   : "seconds, a number from 0 to 100000";
     case Arg::Count:
-        return whole(w, i) && i >= 0 ? "" : "a whole number >= 0";
+        return whole(w, i) && i >= 0 && i <= kMaxFrames ? "" : "a whole number from 0 to 5000000";
+    case Arg::AxisValue:
+        return number(w, d) && std::abs(d) <= kMaxAxis ? "" : "a number from -1000 to 1000";
     case Arg::Key:
         return !w.quoted && keyByName(w.text)
                    ? ""
@@ -348,15 +359,23 @@ constexpr CommandSpec kCommands[] = {
      0,
      false,
      [](P& p, const C& c) {
-         const Time until = p.rt().now() + fromSeconds(toNumber(c.text(0)));
-         while (p.rt().now() < until && !p.rt().quitting()) p.frame();
+         const Time start = p.rt().now();
+         const Time until = start + fromSeconds(toNumber(c.text(0)));
+         while (p.rt().now() < until && !p.rt().quitting()) {
+             p.frame();
+             p.showProgress(p.rt().now() - start, until - start);
+         }
      }},
     {"frames",
      {Arg::Count},
      0,
      false,
      [](P& p, const C& c) {
-         for (long long i = toWhole(c.text(0)); i > 0; --i) p.frame();
+         const long long n = toWhole(c.text(0));
+         for (long long i = 0; i < n; ++i) {
+             p.frame();
+             p.showProgress(i + 1, n);
+         }
      }},
     // Input
     {"press", {Arg::Key}, 0, false, pressKey},
@@ -371,7 +390,7 @@ constexpr CommandSpec kCommands[] = {
      false,
      [](P& p, const C& c) { p.rt().input().setHeld(*keyByName(c.text(0)), false); }},
     {"axis",
-     {Arg::Axis, Arg::Number},
+     {Arg::Axis, Arg::AxisValue},
      0,
      false,
      [](P& p, const C& c) {

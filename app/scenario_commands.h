@@ -17,10 +17,11 @@ class ScenarioPlayer;
 // What an argument must be, checked when the file is read.
 enum class Arg : std::uint8_t {
     None,      // the end of the list
-    Seconds,   // a number >= 0
-    Count,     // a whole number >= 0
+    Seconds,   // a number from 0 to 100000
+    Count,     // a whole number from 0 to 5000000
     Key,       // T, B, Space, LeftShift, Alpha1, Alpha3, P
     Axis,      // Vertical, Horizontal, MouseX, MouseY
+    AxisValue, // a number from -1000 to 1000
     Number,    // a finite number
     Whole,     // a whole number
     Path,      // SCRIPT.FIELD

@@ -15,9 +15,29 @@ void ScenarioPlayer::play(const Scenario& s) {
     } quitAtEnd{host_};
     for (const Command& c : s.commands) {
         where_ = s.path + ":" + std::to_string(c.line);
-        c.spec->run(*this, c);
+        try {
+            c.spec->run(*this, c);
+        } catch (const Failed&) {
+            throw;
+        } catch (const Unusable&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Whatever the game or the engine threw stops this file, naming its line.
+            throw Unusable{where_ + ": " + e.what()};
+        }
         checkFaults();
     }
+}
+
+void ScenarioPlayer::showProgress(long long done, long long total) {
+    if (!progress_ || ++sinceProgress_ < 4096) return; // the clock is read now and then only
+    sinceProgress_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastProgress_ < std::chrono::seconds(1)) return;
+    lastProgress_ = now;
+    *progress_ << where_ << ": " << (total > 0 ? done * 100 / total : 100)
+               << " % (t=" << Trace::formatTime(rt().now()) << ")\n"
+               << std::flush;
 }
 
 void ScenarioPlayer::boot() {

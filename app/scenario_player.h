@@ -6,7 +6,9 @@
 #include "app/scenario.h"
 #include "engine/script.h"
 
+#include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace village {
@@ -40,6 +42,10 @@ public:
     const std::string& where() const { return where_; }
 
     void frame(); // one frame; a fault of the game stops the scenario
+    // A long wait or run of frames says how far it got, about once a second of real time,
+    // when there is somewhere to say it (standard error on a terminal).
+    void setProgress(std::ostream* out) { progress_ = out; }
+    void showProgress(long long done, long long total);
     void restart();
     void call(Script& s, const OperationRef& op); // between frames, as a button would
 
@@ -70,6 +76,9 @@ private:
 
     GameHost& host_;
     std::string where_;
+    std::ostream* progress_ = nullptr;
+    long long sinceProgress_ = 0;
+    std::chrono::steady_clock::time_point lastProgress_{};
 };
 
 } // namespace village

@@ -76,6 +76,7 @@ void SoundStage::show(irr::gui::IGUIStaticText& line) {
     for (const std::string& l : subtitles_.shown()) text += (text.empty() ? "" : "\n") + l;
     line.setText(wide(text).c_str());
     line.setWordWrap(true);
+    line.setVisible(!text.empty());
     line.setDrawBackground(!text.empty());
     line.setBackgroundColor(irr::video::SColor(160, 0, 0, 0));
 }

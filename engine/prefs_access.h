@@ -2,7 +2,6 @@
 // The scripts' door to the preference store: every write and delete goes to the trace.
 
 #include "engine/prefs.h"
-#include "engine/store/sqlite_store.h"
 #include "engine/trace.h"
 
 #include <ostream>
@@ -33,19 +32,35 @@ public:
         trace_.line("pref-clear");
         store_->clear();
     }
-    // The end of a frame, and quitting. A store that stops reaching the disk says so once on
-    // the notice stream, and once more when it works again.
-    void commit() {
-        if (!store_->commit()) return;
-        trace_.line("commit");
-        if (auto notice = takeCommitNotice(*store_); notice && notices_)
-            *notices_ << *notice << '\n';
-    }
+    // The end of a frame. A store that stops reaching the disk says so once on the notice
+    // stream, and once more when it works again.
+    void commit() { traced(store_->commit()); }
+    void commitBeforeQuit() { traced(store_->commitBeforeQuit()); }
     void setNotices(std::ostream* out) { notices_ = out; }
 
     PrefStore& store() { return *store_; }
 
 private:
+    void traced(CommitResult r) {
+        switch (r.outcome) {
+        case CommitOutcome::NothingPending:
+            return;
+        case CommitOutcome::Written:
+            trace_.line("commit");
+            break;
+        case CommitOutcome::NotKept:
+            trace_.line("commit-memory");
+            break;
+        case CommitOutcome::Held:
+        case CommitOutcome::Failed:
+            trace_.line("commit-failed", Quoted{r.reason});
+            break;
+        }
+        while (auto notice = store_->takeNotice()) {
+            if (notices_) *notices_ << *notice << '\n';
+        }
+    }
+
     PrefStore* store_;
     Trace& trace_;
     std::ostream* notices_ = nullptr;

@@ -120,7 +120,7 @@ void Runtime::fixedStep() {
 }
 
 void Runtime::quit() {
-    prefs_.commit();
+    prefs_.commitBeforeQuit();
     trace_.flush();
 }
 

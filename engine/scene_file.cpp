@@ -3,6 +3,7 @@
 #include "engine/agent.h"
 #include "engine/controller.h"
 #include "engine/runtime.h"
+#include "engine/toml_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,45 @@ namespace village {
 namespace {
 
 using Keys = std::initializer_list<std::string_view>;
+
+// The range a number of the scene may take. Beyond these the physics, the clock or an integer
+// field would be handed a value it cannot hold, so the file is refused instead.
+struct Range {
+    double min, max;
+    bool aboveMin = false; // min itself is not allowed
+};
+constexpr double kWorldExtent = 100'000; // m, any coordinate
+constexpr Range kCoordinate{-kWorldExtent, kWorldExtent};
+constexpr Range kYawDegrees{-3600, 3600};
+constexpr Range kClipSeconds{0, 24 * 3600};
+constexpr Range kCameraDepth{-1'000'000, 1'000'000};
+constexpr Range kProbes{0, 1000};
+constexpr Range kSize{0, 10'000, true};
+constexpr Range kLookSize{-10'000, 10'000}; // a drawn shape may be flat; below 0 told apart
+constexpr Range kSpeed{0, 1000, true};      // m/s
+constexpr Range kJump{0, 1000};             // m/s
+constexpr Range kGravity{0, 1000, true};    // m/s²
+constexpr Range kSensitivity{0, 100, true};
+constexpr Range kFrontOffset{0, 100}; // m
+// Finite and of a sane size; the sign is checked where the value is used, with its own words.
+constexpr Range kSignedSeconds{-24 * 3600, 24 * 3600};
+constexpr Range kSignedAgent{-1000, 1000}; // m, m/s, m/s²
+
+std::string shownNumber(double d) {
+    std::ostringstream m;
+    m << d;
+    return m.str();
+}
+
+std::string rangeText(const Range& r) {
+    return (r.aboveMin ? "greater than " + shownNumber(r.min) + " and at most "
+                       : "from " + shownNumber(r.min) + " to ") +
+           shownNumber(r.max);
+}
+
+bool inRange(double v, const Range& r) {
+    return std::isfinite(v) && (r.aboveMin ? v > r.min : v >= r.min) && v <= r.max;
+}
 
 // The physics shape of a volume or collider; sizes are full extents.
 ShapeDesc shapeOf(const Volume& v) {
@@ -38,6 +78,9 @@ public:
         : path_(std::move(path)), scene_(scene), reg_(reg) {}
 
     std::vector<std::string> run(std::string_view text) {
+        if (auto refused = checkTomlLimits(text)) {
+            return {path_ + ':' + std::to_string(refused->line) + ": " + refused->what};
+        }
         toml::table root;
         try {
             root = toml::parse(text, path_);
@@ -146,25 +189,43 @@ private:
         return n->as_string()->get();
     }
 
-    std::optional<double> number(const toml::table& t, std::string_view key,
-                                 std::string_view owner) {
+    // A number in `range`; nullopt (with the problem told) when it is absent or not so.
+    std::optional<double> number(const toml::table& t, std::string_view key, std::string_view owner,
+                                 const Range& range) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
-        if (n->is_integer()) return static_cast<double>(n->as_integer()->get());
-        if (n->is_floating_point()) return n->as_floating_point()->get();
-        problem(n->source(),
-                std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
-        return std::nullopt;
+        std::optional<double> v;
+        if (n->is_integer()) v = static_cast<double>(n->as_integer()->get());
+        if (n->is_floating_point()) v = n->as_floating_point()->get();
+        if (!v) {
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
+            return std::nullopt;
+        }
+        if (!inRange(*v, range)) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" is " +
+                                     shownNumber(*v) + ", it must be " + rangeText(range));
+            return std::nullopt;
+        }
+        return v;
     }
 
     std::optional<std::int64_t> integer(const toml::table& t, std::string_view key,
-                                        std::string_view owner) {
+                                        std::string_view owner, const Range& range) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
-        if (n->is_integer()) return n->as_integer()->get();
-        problem(n->source(),
-                std::string(owner) + ": \"" + std::string(key) + "\" must be a whole number");
-        return std::nullopt;
+        if (!n->is_integer()) {
+            problem(n->source(),
+                    std::string(owner) + ": \"" + std::string(key) + "\" must be a whole number");
+            return std::nullopt;
+        }
+        const std::int64_t v = n->as_integer()->get();
+        if (!inRange(static_cast<double>(v), range)) {
+            problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" is " +
+                                     std::to_string(v) + ", it must be " + rangeText(range));
+            return std::nullopt;
+        }
+        return v;
     }
 
     std::optional<bool> boolean(const toml::table& t, std::string_view key,
@@ -179,7 +240,8 @@ private:
         return n->as_boolean()->get();
     }
 
-    std::optional<Vec3> vec3(const toml::table& t, std::string_view key, std::string_view owner) {
+    std::optional<Vec3> vec3(const toml::table& t, std::string_view key, std::string_view owner,
+                             const Range& range) {
         const toml::node* n = t.get(key);
         if (!n) return std::nullopt;
         const toml::array* a = n->as_array();
@@ -198,6 +260,13 @@ private:
             problem(n->source(), std::string(owner) + ": \"" + std::string(key) +
                                      "\" must be three numbers [x, y, z]");
             return std::nullopt;
+        }
+        for (double d : xyz) {
+            if (!inRange(d, range)) {
+                problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" holds " +
+                                         shownNumber(d) + ", each must be " + rangeText(range));
+                return std::nullopt;
+            }
         }
         return Vec3{xyz[0], xyz[1], xyz[2]};
     }
@@ -256,39 +325,36 @@ private:
             else
                 o.setParent(parent);
         }
-        if (auto p = vec3(t, "position", owner)) o.placeAt(*p);
-        if (auto y = number(t, "yaw", owner)) o.setYaw(*y * 3.14159265358979323846 / 180.0);
-        if (auto probes = integer(t, "probes", owner)) {
-            if (*probes < 0)
-                problem(t.get("probes")->source(), owner + ": \"probes\" must not be negative");
-            else
-                o.setInitialProbes(static_cast<int>(*probes));
-        }
+        if (auto p = vec3(t, "position", owner, kCoordinate)) o.placeAt(*p);
+        if (auto y = number(t, "yaw", owner, kYawDegrees))
+            o.setYaw(*y * 3.14159265358979323846 / 180.0);
+        if (auto probes = integer(t, "probes", owner, kProbes))
+            o.setInitialProbes(static_cast<int>(*probes));
         if (const toml::table* c = subTable(t, "camera", owner)) {
             const std::string who = owner + "'s camera";
             checkKeys(*c, {"depth", "position", "target", "follow", "offset"}, who);
             Camera cam;
-            if (auto d = integer(*c, "depth", who)) cam.depth = static_cast<int>(*d);
-            cam.position = vec3(*c, "position", who);
-            cam.target = vec3(*c, "target", who);
+            if (auto d = integer(*c, "depth", who, kCameraDepth)) cam.depth = static_cast<int>(*d);
+            cam.position = vec3(*c, "position", who, kCoordinate);
+            cam.target = vec3(*c, "target", who, kCoordinate);
             if (auto f = text(*c, "follow", who, false)) {
                 cam.follow = *f;
                 follows_.emplace_back(&o, c->get("follow"));
             }
             // Following, a target alone is a point in the followed object's frame to look at.
-            if (cam.position.has_value() != cam.target.has_value() &&
-                !(!cam.follow.empty() && !cam.position))
+            // A pose refused for its range is told as such, not as half a pose.
+            const bool hasPosition = c->get("position") != nullptr;
+            const bool hasTarget = c->get("target") != nullptr;
+            if (hasPosition != hasTarget && !(!cam.follow.empty() && !hasPosition))
                 problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
-            if (auto off = vec3(*c, "offset", who)) cam.offset = *off;
+            if (auto off = vec3(*c, "offset", who, kCoordinate)) cam.offset = *off;
             o.addCamera(cam);
         }
         if (const toml::table* c = subTable(t, "clip", owner)) {
             checkKeys(*c, {"length", "loop", "autoplay"}, owner + "'s clip");
-            auto len = number(*c, "length", owner + "'s clip");
+            auto len = number(*c, "length", owner + "'s clip", kClipSeconds);
             if (!c->get("length"))
                 problem(c->source(), owner + "'s clip: \"length\" (seconds) is missing");
-            else if (len && *len < 0)
-                problem(c->source(), owner + "'s clip: \"length\" must not be negative");
             o.addClip(fromSeconds(len.value_or(0)),
                       boolean(*c, "loop", owner + "'s clip").value_or(false),
                       boolean(*c, "autoplay", owner + "'s clip").value_or(false));
@@ -354,7 +420,7 @@ private:
                     problem(st.get("trigger")->source(),
                             who + ": \"" + *trig + "\" is not one of the animator's triggers");
             }
-            const auto len = number(st, "length", who);
+            const auto len = number(st, "length", who, kSignedSeconds);
             if (!st.get("length"))
                 problem(st.source(), who + ": \"length\" (seconds) is missing");
             else if (len && *len <= 0)
@@ -371,7 +437,7 @@ private:
                         checkKeys(et, {"time", "call"}, who + "'s event");
                         AnimEvent event;
                         event.call = text(et, "call", who + "'s event", true).value_or("");
-                        const auto at = number(et, "time", who + "'s event");
+                        const auto at = number(et, "time", who + "'s event", kSignedSeconds);
                         if (!et.get("time"))
                             problem(et.source(), who + "'s event: \"time\" is missing");
                         else if (at && (*at < 0 || fromSeconds(*at) > state.length))
@@ -420,7 +486,7 @@ private:
         checkKeys(c, {"speed", "acceleration", "radius", "height", "stopping_distance"}, who);
         AgentSettings s;
         auto set = [&](std::string_view key, double& field, bool zeroOk) {
-            if (auto v = number(c, key, who)) {
+            if (auto v = number(c, key, who, kSignedAgent)) {
                 if (*v < 0 || (!zeroOk && *v == 0) || !std::isfinite(*v))
                     problem(c.get(key)->source(), who + ": \"" + std::string(key) + "\" must be " +
                                                       (zeroOk ? "0 or more" : "greater than 0"));
@@ -503,12 +569,12 @@ private:
                         owner + ": unknown shape \"" + *shape +
                             "\" (box, sphere, cylinder, capsule, cone, plane, person)");
         }
-        if (auto size = vec3(c, "size", owner)) {
+        if (auto size = vec3(c, "size", owner, kLookSize)) {
             if (size->x < 0 || size->y < 0 || size->z < 0)
                 problem(c.get("size")->source(), owner + ": a size must not be negative");
             l.size = *size;
         }
-        if (auto off = vec3(c, "offset", owner)) l.offset = *off;
+        if (auto off = vec3(c, "offset", owner, kCoordinate)) l.offset = *off;
         if (auto col = color(c, "color", owner)) l.color = *col;
         if (auto tag = text(c, "tag", owner, false)) l.tag = *tag;
         if (auto a = text(c, "anim", owner, false)) {
@@ -538,7 +604,9 @@ private:
             int v[4] = {0, 0, 0, 0};
             for (std::size_t i = 0; ok && i < 4; ++i) {
                 const toml::node& e = *a->get(i);
-                ok = e.is_integer();
+                // Checked before it becomes an int: a huge number must not wrap onto the canvas.
+                ok = e.is_integer() && e.as_integer()->get() >= -10'000 &&
+                     e.as_integer()->get() <= 10'000;
                 if (ok) v[i] = static_cast<int>(e.as_integer()->get());
             }
             if (!ok)
@@ -570,13 +638,9 @@ private:
                 problem(c.get("shape")->source(), owner + ": unknown shape \"" + *shape +
                                                       "\" (box, sphere, capsule, cylinder)");
         }
-        auto size = vec3(c, "size", owner);
+        auto size = vec3(c, "size", owner, kSize);
         if (!size && !c.get("size")) problem(c.source(), owner + ": \"size\" is missing");
-        if (size) {
-            if (size->x <= 0 || size->y <= 0 || size->z <= 0)
-                problem(c.get("size")->source(), owner + ": every size must be greater than 0");
-            v.size = *size;
-        }
+        if (size) v.size = *size;
         o.addVolume(v);
     }
 
@@ -592,24 +656,23 @@ private:
         }
         ControllerSettings s;
         bool ok = true;
-        auto set = [&](std::string_view key, double& field) {
-            if (auto v = number(c, key, owner)) {
-                if (*v < 0) {
-                    problem(c.get(key)->source(),
-                            owner + ": \"" + std::string(key) + "\" must not be negative");
-                    ok = false;
-                }
+        auto set = [&](std::string_view key, double& field, const Range& range) {
+            if (auto v = number(c, key, owner, range))
                 field = *v;
-            }
+            else if (c.get(key))
+                ok = false;
         };
-        set("walk_speed", s.walkSpeed);
-        set("run_speed", s.runSpeed);
-        set("jump_speed", s.jumpSpeed);
-        set("gravity", s.gravity);
-        set("front_distance", s.frontDistance);
-        set("front_height", s.frontHeight);
-        if (auto v = number(c, "x_sensitivity", owner)) s.xSensitivity = static_cast<float>(*v);
-        if (auto v = number(c, "y_sensitivity", owner)) s.ySensitivity = static_cast<float>(*v);
+        set("walk_speed", s.walkSpeed, kSpeed);
+        set("run_speed", s.runSpeed, kSpeed);
+        set("jump_speed", s.jumpSpeed, kJump);
+        set("gravity", s.gravity, kGravity);
+        set("front_distance", s.frontDistance, kFrontOffset);
+        set("front_height", s.frontHeight, kFrontOffset);
+        double xSens = s.xSensitivity, ySens = s.ySensitivity;
+        set("x_sensitivity", xSens, kSensitivity);
+        set("y_sensitivity", ySens, kSensitivity);
+        s.xSensitivity = static_cast<float>(xSens);
+        s.ySensitivity = static_cast<float>(ySens);
         // The body is the object's collider, a capsule, or a standing person's one by default.
         if (const Volume* body = o.volume()) {
             if (body->trigger || body->shape != ShapeKind::Capsule) {

@@ -46,7 +46,12 @@
 //                                                 # flags, texts and text lists
 //
 // The loader checks everything before the first frame and reports every problem at once, each
-// as "file:line: what is wrong".
+// as "file:line: what is wrong". Every number must be finite and within what it sets:
+// coordinates within 100 km, yaw within ±3600°, clip lengths up to a day, camera depths within a
+// million, probes up to 1000, sizes above 0 and up to 10 km, speeds and gravity above 0 and up
+// to 1000, look sensitivities above 0 and up to 100, the front volume's offsets from 0 to 100 m.
+// A file over 16 MiB, a line with more than 128 dots (a key of that many parts) or values nested
+// more than 32 deep is refused before it is parsed.
 
 #include "engine/registry.h"
 #include "engine/scene.h"

@@ -9,6 +9,8 @@ namespace {
 // Keeps everything in a sorted map; a commit only reports whether anything changed.
 class MemoryStore final : public PrefStore {
 public:
+    explicit MemoryStore(CommitOutcome done) : done_(done) {}
+
     const PrefValue* find(std::string_view key) const override {
         auto it = values_.find(key);
         return it == values_.end() ? nullptr : &it->second;
@@ -27,7 +29,10 @@ public:
         values_.clear();
         dirty_ = true;
     }
-    bool commit() override { return std::exchange(dirty_, false); }
+    CommitResult commit() override {
+        if (!std::exchange(dirty_, false)) return {};
+        return {done_, {}};
+    }
     std::vector<PrefEntry> entries() const override {
         std::vector<PrefEntry> out;
         out.reserve(values_.size());
@@ -44,12 +49,17 @@ private:
 
     std::map<std::string, PrefValue, std::less<>> values_;
     bool dirty_ = false;
+    CommitOutcome done_;
 };
 
 } // namespace
 
 std::unique_ptr<PrefStore> makeMemoryStore() {
-    return std::make_unique<MemoryStore>();
+    return std::make_unique<MemoryStore>(CommitOutcome::Written);
+}
+
+std::unique_ptr<PrefStore> makeFallbackStore() {
+    return std::make_unique<MemoryStore>(CommitOutcome::NotKept);
 }
 
 } // namespace village

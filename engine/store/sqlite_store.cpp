@@ -1,28 +1,37 @@
 #include "engine/store/sqlite_store.h"
 
+#include "engine/store/store_file.h"
+
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <set>
-#include <system_error>
-#include <unistd.h>
+#include <thread>
 #include <utility>
 
 namespace village {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kApplicationId = 0x56696c6c; // "Vill": tells our files from other SQLite files
-constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 2000; // `village prefs` may run while the game holds the file
+constexpr int kSchemaVersion = 2;
+// A -wal that keeps growing makes every commit's sync also write the file's new size. Folded
+// back into the store every 64 commits, the -wal starts over and later commits write over
+// frames already there, which costs a plain data sync.
+constexpr const char* kWalPolicy =
+    "PRAGMA wal_autocheckpoint=64"; // 1: no checksums; upgraded when opened for writing
 
 using ValueMap = std::map<std::string, PrefValue, std::less<>>;
+// A record as the file holds it: its value (none when the game cannot read it) and checksum.
+struct OnDisk {
+    std::optional<PrefValue> value;
+    std::uint64_t sum = 0;
+};
+using DiskMap = std::map<std::string, OnDisk, std::less<>>;
 
 struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -56,11 +65,15 @@ int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+void rollback(sqlite3* db) {
+    if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+}
+
 // One integer from a one-row query such as a pragma.
 std::optional<sqlite3_int64> queryInt(sqlite3* db, const char* sql, int& rc) {
     Stmt s = prepare(db, sql);
     if (!s) {
-        rc = sqlite3_errcode(db);
+        rc = sqlite3_extended_errcode(db);
         return std::nullopt;
     }
     rc = sqlite3_step(s.get());
@@ -69,42 +82,218 @@ std::optional<sqlite3_int64> queryInt(sqlite3* db, const char* sql, int& rc) {
     return sqlite3_column_int64(s.get(), 0);
 }
 
-void syncDirectory(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+int primary(int rc) {
+    return rc & 0xff;
+}
+bool isBusy(int rc) {
+    return primary(rc) == SQLITE_BUSY || primary(rc) == SQLITE_LOCKED;
+}
+// Failures of the machine rather than of the file's contents: the file is not to blame.
+bool isEnvironment(int rc) {
+    switch (primary(rc)) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool isDamageCode(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+// ---- record checksums -----------------------------------------------------------------------
+
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+
+void mix(std::uint64_t& h, std::string_view bytes) {
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= kFnvPrime;
+    }
+}
+void mixLength(std::uint64_t& h, std::size_t n) {
+    char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)));
+    mix(h, std::string_view(b, 8));
 }
 
-enum class Verdict { Ours, Fresh, Damaged, Unusable };
+// FNV-1a over both types, both lengths and both byte strings: a change of one byte anywhere
+// always gives another sum.
+std::uint64_t sumOf(int keyType, std::string_view key, int valueType, std::string_view value) {
+    std::uint64_t h = kFnvOffset;
+    mix(h, std::string_view(reinterpret_cast<const char*>(&keyType), 1));
+    mixLength(h, key.size());
+    mix(h, key);
+    mix(h, std::string_view(reinterpret_cast<const char*>(&valueType), 1));
+    mixLength(h, value.size());
+    mix(h, value);
+    return h;
+}
 
-struct Check {
-    Verdict verdict;
-    std::string why;
+std::string intBytes(std::int64_t v) {
+    std::string b(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        b[static_cast<std::size_t>(i)] =
+            static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * i));
+    return b;
+}
+
+std::string_view columnBytes(sqlite3_stmt* s, int col, int type, std::string& scratch) {
+    switch (type) {
+    case SQLITE_INTEGER:
+        scratch = intBytes(sqlite3_column_int64(s, col));
+        return scratch;
+    case SQLITE_FLOAT: {
+        double d = sqlite3_column_double(s, col);
+        std::int64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        scratch = intBytes(bits);
+        return scratch;
+    }
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+        return {t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col))};
+    }
+    case SQLITE_BLOB: {
+        const char* b = static_cast<const char*>(sqlite3_column_blob(s, col));
+        return {b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(s, col))};
+    }
+    default:
+        return {};
+    }
+}
+
+// The seal's key: a one-byte blob, which sorts after every text key and is no key the game
+// can write.
+constexpr char kSealKey[] = {'\0'};
+bool isSealKey(sqlite3_stmt* s, int col) {
+    return sqlite3_column_type(s, col) == SQLITE_BLOB && sqlite3_column_bytes(s, col) == 1 &&
+           static_cast<const char*>(sqlite3_column_blob(s, col))[0] == '\0';
+}
+
+// ---- what is in a file ----------------------------------------------------------------------
+
+enum class Verdict { Ours, OlderVersion, Fresh, Damaged, Busy, Unreadable };
+
+struct Loaded {
+    Verdict verdict = Verdict::Fresh;
+    std::string why; // Damaged, Busy, Unreadable: for the notice
+    ValueMap values;
+    std::set<std::string, std::less<>> unreadable; // rows kept in the file but read as absent
+    DiskMap disk;                                  // every record as the file holds it
+    std::uint64_t digest = 0;                      // the checksums folded together
+    sqlite3_int64 dataVersion = -1;                // SQLite's count of others' commits, as read
 };
 
+Loaded verdictFrom(sqlite3* db, int rc) {
+    Loaded out;
+    out.why = describe(db);
+    out.verdict = isBusy(rc)          ? Verdict::Busy
+                  : isEnvironment(rc) ? Verdict::Unreadable
+                                      : Verdict::Damaged;
+    return out;
+}
+
+Loaded damaged(std::string why) {
+    Loaded out;
+    out.verdict = Verdict::Damaged;
+    out.why = std::move(why);
+    return out;
+}
+
+// Reads the rows of a version-2 store and checks each against its checksum and all of them
+// against the seal. Also used by a commit that finds another program has written since.
+Loaded loadRows(sqlite3* db, bool withSums) {
+    Loaded out;
+    out.verdict = withSums ? Verdict::Ours : Verdict::OlderVersion;
+    Stmt s = prepare(db, withSums ? "SELECT key, value, sum FROM prefs"
+                                  : "SELECT key, value FROM prefs");
+    if (!s) return verdictFrom(db, sqlite3_extended_errcode(db));
+    bool sealed = false;
+    sqlite3_int64 sealRows = 0;
+    std::uint64_t sealDigest = 0;
+    std::int64_t rows = 0;
+    std::string keyScratch, valueScratch;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        const int keyType = sqlite3_column_type(s.get(), 0);
+        const int valueType = sqlite3_column_type(s.get(), 1);
+        if (withSums && isSealKey(s.get(), 0)) {
+            if (valueType != SQLITE_INTEGER || sqlite3_column_type(s.get(), 2) != SQLITE_INTEGER)
+                return damaged("the seal record is malformed");
+            sealed = true;
+            sealRows = sqlite3_column_int64(s.get(), 1);
+            sealDigest = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 2));
+            continue;
+        }
+        std::string_view key = columnBytes(s.get(), 0, keyType, keyScratch);
+        std::string_view value = columnBytes(s.get(), 1, valueType, valueScratch);
+        if (withSums) {
+            const std::uint64_t sum = sumOf(keyType, key, valueType, value);
+            if (sqlite3_column_type(s.get(), 2) != SQLITE_INTEGER ||
+                static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 2)) != sum) {
+                std::string shownKey(key.substr(0, 60));
+                return damaged("the record " + quoteText(shownKey) + " fails its checksum");
+            }
+            out.digest ^= sum;
+            ++rows;
+        }
+        if (keyType != SQLITE_TEXT) continue; // no key the game uses
+        std::string k(key);
+        std::optional<PrefValue> readable;
+        if (valueType == SQLITE_INTEGER) {
+            sqlite3_int64 v = sqlite3_column_int64(s.get(), 1);
+            if (v >= std::numeric_limits<std::int32_t>::min() &&
+                v <= std::numeric_limits<std::int32_t>::max()) {
+                readable = PrefValue(static_cast<std::int32_t>(v));
+            }
+        } else if (valueType == SQLITE_TEXT) {
+            readable = PrefValue(std::string(value));
+        } // a real, a blob, a null or a wider integer: not something the game ever writes
+        out.disk.insert_or_assign(k, OnDisk{readable, sumOf(keyType, key, valueType, value)});
+        if (readable) {
+            out.values.insert_or_assign(std::move(k), std::move(*readable));
+        } else {
+            out.unreadable.insert(std::move(k));
+        }
+    }
+    if (rc != SQLITE_DONE) return verdictFrom(db, rc);
+    if (withSums) {
+        if (!sealed) return damaged("the seal record is missing");
+        if (sealRows != rows || sealDigest != out.digest) {
+            return damaged("records are missing or changed (" + std::to_string(rows) + " found, " +
+                           std::to_string(sealRows) + " sealed)");
+        }
+    }
+    return out;
+}
+
+Loaded inspectRows(sqlite3* db);
+
 // Reads only: a file we cannot use must stay exactly as it was until it is moved aside.
-Check inspect(sqlite3* db) {
+// Runs inside a transaction the caller opened, so the sums and the data version read agree.
+Loaded inspect(sqlite3* db) {
+    Loaded out = inspectRows(db);
+    int rc = SQLITE_OK;
+    if (auto v = queryInt(db, "PRAGMA data_version", rc)) out.dataVersion = *v;
+    return out;
+}
+
+Loaded inspectRows(sqlite3* db) {
     int rc = SQLITE_OK;
     // A file that is not a database opens fine and fails at its first statement.
     std::optional<sqlite3_int64> objects = queryInt(db, "SELECT count(*) FROM sqlite_schema", rc);
-    if (!objects) {
-        return {isDamageCode(rc) ? Verdict::Damaged : Verdict::Unusable, describe(db)};
-    }
+    if (!objects) return verdictFrom(db, rc);
     {
         Stmt s = prepare(db, "PRAGMA quick_check");
-        if (!s)
-            return {isDamageCode(sqlite3_errcode(db)) ? Verdict::Damaged : Verdict::Unusable,
-                    describe(db)};
+        if (!s) return verdictFrom(db, sqlite3_extended_errcode(db));
         rc = sqlite3_step(s.get());
-        if (rc != SQLITE_ROW) {
-            return {isDamageCode(rc) ? Verdict::Damaged : Verdict::Unusable, describe(db)};
-        }
+        if (rc != SQLITE_ROW) return verdictFrom(db, rc);
         const unsigned char* first = sqlite3_column_text(s.get(), 0);
         std::string result = first ? reinterpret_cast<const char*>(first) : "";
         if (result != "ok") {
@@ -115,76 +304,85 @@ Check inspect(sqlite3* db) {
                 finding = finding.substr(nl + 1, next == std::string::npos ? next : next - nl - 1);
             }
             if (finding.size() > 120) finding = finding.substr(0, 120) + "...";
-            return {Verdict::Damaged, "quick_check: " + quoteText(finding)};
+            return damaged("quick_check: " + quoteText(finding));
         }
     }
     std::optional<sqlite3_int64> appId = queryInt(db, "PRAGMA application_id", rc);
+    if (!appId) return verdictFrom(db, rc);
     std::optional<sqlite3_int64> version = queryInt(db, "PRAGMA user_version", rc);
-    if (!appId || !version) return {Verdict::Unusable, describe(db)};
-    if (*objects == 0 && *appId == 0 && *version == 0) return {Verdict::Fresh, {}};
-    if (*appId != kApplicationId) return {Verdict::Damaged, "not a Village preference store"};
-    if (*version != kSchemaVersion) {
-        return {Verdict::Damaged, "store version " + std::to_string(*version) +
-                                      ", this game reads version " +
-                                      std::to_string(kSchemaVersion)};
+    if (!version) return verdictFrom(db, rc);
+    if (*objects == 0 && *appId == 0 && *version == 0) return Loaded{};
+    if (*appId != kApplicationId) return damaged("not a Village preference store");
+    if (*version != 1 && *version != kSchemaVersion) {
+        return damaged("store version " + std::to_string(*version) + ", this game reads version " +
+                       std::to_string(kSchemaVersion));
     }
     Stmt cols = prepare(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid");
-    if (!cols) return {Verdict::Unusable, describe(db)};
+    if (!cols) return verdictFrom(db, sqlite3_extended_errcode(db));
     std::vector<std::string> names;
     while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
         const unsigned char* n = sqlite3_column_text(cols.get(), 0);
         names.emplace_back(n ? reinterpret_cast<const char*>(n) : "");
     }
-    if (rc != SQLITE_DONE) return {Verdict::Unusable, describe(db)};
-    if (names != std::vector<std::string>{"key", "value"}) {
-        return {Verdict::Damaged, "the prefs table is missing or has other columns"};
-    }
-    return {Verdict::Ours, {}};
+    if (rc != SQLITE_DONE) return verdictFrom(db, rc);
+    const bool withSums = *version == kSchemaVersion;
+    const std::vector<std::string> expected = withSums
+                                                  ? std::vector<std::string>{"key", "value", "sum"}
+                                                  : std::vector<std::string>{"key", "value"};
+    if (names != expected) return damaged("the prefs table is missing or has other columns");
+    return loadRows(db, withSums);
 }
 
-struct Loaded {
-    ValueMap values;
-    std::set<std::string, std::less<>> unreadable; // rows kept in the file but read as absent
-    std::string error;                             // empty when the load worked
-};
-
-Loaded load(sqlite3* db) {
-    Loaded out;
-    Stmt s = prepare(db, "SELECT key, value FROM prefs");
-    if (!s) {
-        out.error = describe(db);
-        return out;
+// Inside the caller's write transaction: a fresh file gets the schema, an older one its
+// checksums. `loaded` is what inspect() found and becomes what the file now holds.
+bool setUp(sqlite3* db, Loaded& loaded) {
+    if (loaded.verdict == Verdict::Fresh) {
+        const std::string schema =
+            "CREATE TABLE IF NOT EXISTS prefs (key PRIMARY KEY NOT NULL, value, sum) WITHOUT ROWID;"
+            "INSERT INTO prefs VALUES (x'00', 0, 0);"
+            "PRAGMA application_id = " +
+            std::to_string(kApplicationId) +
+            ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+        if (exec(db, schema.c_str()) != SQLITE_OK) return false;
+        loaded.verdict = Verdict::Ours;
+        return true;
     }
+    if (loaded.verdict != Verdict::OlderVersion) return true;
+    if (exec(db, "ALTER TABLE prefs ADD COLUMN sum") != SQLITE_OK) return false;
+    Stmt rows = prepare(db, "SELECT key, value FROM prefs");
+    Stmt update = prepare(db, "UPDATE prefs SET sum = ?2 WHERE key = ?1");
+    if (!rows || !update) return false;
+    std::uint64_t digest = 0;
+    std::int64_t count = 0;
+    std::string keyScratch, valueScratch;
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(s.get(), 0) != SQLITE_TEXT) continue; // no key the game uses
-        const char* k = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        std::string key(k, static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)));
-        switch (sqlite3_column_type(s.get(), 1)) {
-        case SQLITE_INTEGER: {
-            sqlite3_int64 v = sqlite3_column_int64(s.get(), 1);
-            if (v < std::numeric_limits<std::int32_t>::min() ||
-                v > std::numeric_limits<std::int32_t>::max()) {
-                out.unreadable.insert(std::move(key));
-            } else {
-                out.values.insert_or_assign(std::move(key),
-                                            PrefValue(static_cast<std::int32_t>(v)));
-            }
-            break;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        const int keyType = sqlite3_column_type(rows.get(), 0);
+        const int valueType = sqlite3_column_type(rows.get(), 1);
+        std::string_view key = columnBytes(rows.get(), 0, keyType, keyScratch);
+        std::string_view value = columnBytes(rows.get(), 1, valueType, valueScratch);
+        const std::uint64_t sum = sumOf(keyType, key, valueType, value);
+        digest ^= sum;
+        ++count;
+        if (keyType == SQLITE_TEXT) {
+            auto v = loaded.values.find(key);
+            loaded.disk.insert_or_assign(
+                std::string(key),
+                OnDisk{v == loaded.values.end() ? std::nullopt : std::optional(v->second), sum});
         }
-        case SQLITE_TEXT: {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
-            std::string text(t, static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 1)));
-            out.values.insert_or_assign(std::move(key), PrefValue(std::move(text)));
-            break;
-        }
-        default: // a real, a blob or a null: not something the game ever writes
-            out.unreadable.insert(std::move(key));
-            break;
-        }
+        sqlite3_bind_value(update.get(), 1, sqlite3_column_value(rows.get(), 0));
+        sqlite3_bind_int64(update.get(), 2, static_cast<sqlite3_int64>(sum));
+        if (sqlite3_step(update.get()) != SQLITE_DONE) return false;
+        sqlite3_reset(update.get());
     }
-    if (rc != SQLITE_DONE) out.error = describe(db);
-    return out;
+    if (rc != SQLITE_DONE) return false;
+    const std::string seal = "INSERT INTO prefs VALUES (x'00', " + std::to_string(count) + ", " +
+                             std::to_string(static_cast<sqlite3_int64>(digest)) +
+                             ");PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+    if (exec(db, seal.c_str()) != SQLITE_OK) return false;
+    loaded.digest = digest;
+    loaded.verdict = Verdict::Ours;
+    return true;
 }
 
 std::string unreadableNotice(const fs::path& path, const std::set<std::string, std::less<>>& keys) {
@@ -202,26 +400,47 @@ std::string unreadableNotice(const fs::path& path, const std::set<std::string, s
     return line;
 }
 
+int waitMs(std::chrono::milliseconds ms) {
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(ms.count(), 1 << 30));
+}
+
 class SqliteStore final : public PrefStore {
 public:
-    SqliteStore(Db db, fs::path path, Loaded loaded)
-        : db_(std::move(db)), path_(std::move(path)), view_(std::move(loaded.values)),
-          unreadable_(std::move(loaded.unreadable)) {}
+    SqliteStore(Db db, StoreFile file, fs::path path, Loaded loaded, const OpenOptions& options,
+                bool setUpPending)
+        : db_(std::move(db)), file_(std::move(file)), path_(std::move(path)),
+          view_(std::move(loaded.values)), unreadable_(std::move(loaded.unreadable)),
+          disk_(std::move(loaded.disk)), digest_(loaded.digest), dataVersion_(loaded.dataVersion),
+          options_(options), setUpPending_(setUpPending) {}
 
     // Prepared once and reused by every commit.
     bool prepareStatements() {
         const unsigned keep = SQLITE_PREPARE_PERSISTENT;
         begin_ = prepare(db_.get(), "BEGIN IMMEDIATE", keep);
         end_ = prepare(db_.get(), "COMMIT", keep);
-        upsert_ = prepare(db_.get(),
-                          "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                          keep);
+        version_ = prepare(db_.get(), "PRAGMA data_version", keep);
+        if (!(begin_ && end_ && version_)) return false;
+        sqlite3_busy_timeout(db_.get(), waitMs(options_.commitWait));
+        // A store begun under another program's lock may have no table yet.
+        return setUpPending_ || prepareTableStatements();
+    }
+    bool prepareTableStatements() {
+        const unsigned keep = SQLITE_PREPARE_PERSISTENT;
+        upsert_ =
+            prepare(db_.get(),
+                    "INSERT INTO prefs(key, value, sum) VALUES(?1, ?2, ?3) "
+                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value, sum = excluded.sum",
+                    keep);
         remove_ = prepare(db_.get(), "DELETE FROM prefs WHERE key = ?1", keep);
         removeAll_ = prepare(db_.get(), "DELETE FROM prefs", keep);
-        return begin_ && end_ && upsert_ && remove_ && removeAll_;
+        return upsert_ && remove_ && removeAll_;
     }
     std::string lastError() const { return describe(db_.get()); }
+    // Opened while another program held the lock: saving waits until it is free.
+    void startHeld() {
+        failing_ = true;
+        heldSince_ = Clock::now();
+    }
 
     const PrefValue* find(std::string_view key) const override {
         auto it = view_.find(key);
@@ -247,23 +466,49 @@ public:
         clearPending_ = true;
     }
 
-    bool commit() override {
-        if (!clearPending_ && pending_.empty()) return false; // nothing to write: no disk work
-        std::string why;
-        if (writeOut(why)) {
+    CommitResult commit() override {
+        if (!clearPending_ && pending_.empty()) return {}; // nothing to write: no disk work
+        const CommitOutcome outcome = writeOut();
+        if (outcome == CommitOutcome::Written) {
             pending_.clear();
             clearPending_ = false;
+            heldSince_.reset();
             if (failing_) {
                 failing_ = false;
                 notice_ = "prefs: saving to " + shown(path_) + " works again";
             }
-        } else if (!failing_) {
+            return {outcome, {}};
+        }
+        if (outcome == CommitOutcome::Held) {
+            const auto now = Clock::now();
+            if (!heldSince_) heldSince_ = now;
+            if (!failing_ && now - *heldSince_ >= options_.heldNoticeAfter) {
+                failing_ = true;
+                notice_ = "prefs: could not save to " + shown(path_) +
+                          " (another program holds it locked); progress is not being kept, "
+                          "will try again";
+            }
+            return {outcome, "locked"};
+        }
+        if (!failing_) {
             failing_ = true;
-            notice_ = "prefs: could not save to " + shown(path_) + " (" + why +
+            notice_ = "prefs: could not save to " + shown(path_) + " (" + why_ +
                       "); progress is not being kept, will try again";
         }
-        return true;
+        return {outcome, failReason_};
     }
+
+    CommitResult commitBeforeQuit() override {
+        sqlite3_busy_timeout(db_.get(), waitMs(options_.quitWait));
+        CommitResult r = commit();
+        sqlite3_busy_timeout(db_.get(), waitMs(options_.commitWait));
+        return r;
+    }
+
+    std::optional<std::string> takeNotice() override {
+        return std::exchange(notice_, std::nullopt);
+    }
+    bool hasUnsavedWrites() const override { return clearPending_ || !pending_.empty(); }
 
     std::vector<PrefEntry> entries() const override {
         std::vector<PrefEntry> out;
@@ -271,9 +516,6 @@ public:
         for (const auto& [k, v] : view_) out.push_back({k, v});
         return out;
     }
-
-    std::optional<std::string> takeNotice() { return std::exchange(notice_, std::nullopt); }
-    bool failing() const { return failing_; }
 
 private:
     void put(std::string_view key, PrefValue value) {
@@ -290,53 +532,145 @@ private:
         return rc == SQLITE_DONE;
     }
 
+    bool nothingChanges() const {
+        for (const auto& [key, value] : pending_) {
+            auto old = disk_.find(key);
+            if (old == disk_.end() ? value.has_value() : !value || old->second.value != value)
+                return false;
+        }
+        return true;
+    }
+
+    sqlite3_int64 readDataVersion() {
+        sqlite3_int64 v = -1;
+        if (sqlite3_step(version_.get()) == SQLITE_ROW) v = sqlite3_column_int64(version_.get(), 0);
+        sqlite3_reset(version_.get());
+        return v;
+    }
+
     static void bindText(sqlite3_stmt* s, int index, std::string_view text) {
         sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
 
-    // Everything since the last commit, in one transaction; on failure the file is unchanged
-    // and the pending writes stay for the next try.
-    bool writeOut(std::string& why) {
+    CommitOutcome fail(CommitOutcome outcome) {
+        why_ = describe(db_.get());
+        failReason_ = sqlite3_errstr(sqlite3_extended_errcode(db_.get()));
+        rollback(db_.get());
+        return outcome;
+    }
+
+    // Everything since the last commit, in one transaction with the seal; on failure the file
+    // is unchanged and the pending writes stay for the next try.
+    CommitOutcome writeOut() {
         sqlite3* db = db_.get();
-        bool ok = step(begin_.get());
-        if (ok && clearPending_) ok = step(removeAll_.get());
+        // A Save that rewrites what the file already holds needs no transaction and no sync,
+        // unless another program has written since.
+        if (!clearPending_ && !setUpPending_ && nothingChanges() &&
+            readDataVersion() == dataVersion_)
+            return CommitOutcome::Written;
+        const int began = sqlite3_step(begin_.get());
+        sqlite3_reset(begin_.get());
+        if (began != SQLITE_DONE)
+            return isBusy(began) ? CommitOutcome::Held : fail(CommitOutcome::Failed);
+        if (setUpPending_ || readDataVersion() != dataVersion_) {
+            // First save after a start under another program's lock, or that program (another
+            // copy of the game, `village prefs`) has written since: learn the file's sums again.
+            Loaded now = inspect(db);
+            if ((now.verdict != Verdict::Ours && now.verdict != Verdict::Fresh &&
+                 now.verdict != Verdict::OlderVersion) ||
+                !setUp(db, now)) {
+                if (now.verdict == Verdict::Damaged) {
+                    why_ = "the file is damaged: " + now.why;
+                    failReason_ = "damaged";
+                    rollback(db);
+                    return CommitOutcome::Failed;
+                }
+                return fail(isBusy(sqlite3_extended_errcode(db)) ? CommitOutcome::Held
+                                                                 : CommitOutcome::Failed);
+            }
+            if (!upsert_ && !prepareTableStatements()) return fail(CommitOutcome::Failed);
+            disk_ = std::move(now.disk);
+            digest_ = now.digest;
+            dataVersion_ = now.dataVersion;
+            setUpPending_ = false;
+        }
+        std::uint64_t digest = clearPending_ ? 0 : digest_;
+        std::int64_t rows = clearPending_ ? 0 : static_cast<std::int64_t>(disk_.size());
+        bool ok = true;
+        if (clearPending_) ok = step(removeAll_.get());
         for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
             const auto& [key, value] = *it;
+            if (!clearPending_) {
+                auto old = disk_.find(key);
+                // Already so in the file (an unreadable record is there to be replaced).
+                if (old == disk_.end() ? !value : value && old->second.value == value) continue;
+                if (old != disk_.end()) {
+                    digest ^= old->second.sum;
+                    --rows;
+                }
+            }
             if (!value) {
                 bindText(remove_.get(), 1, key);
                 ok = step(remove_.get());
-            } else if (const auto* i = std::get_if<std::int32_t>(&*value)) {
-                bindText(upsert_.get(), 1, key);
-                sqlite3_bind_int(upsert_.get(), 2, *i);
-                ok = step(upsert_.get());
-            } else {
-                bindText(upsert_.get(), 1, key);
-                bindText(upsert_.get(), 2, std::get<std::string>(*value));
-                ok = step(upsert_.get());
+                continue;
             }
+            const std::uint64_t sum = recordSum(key, *value);
+            digest ^= sum;
+            ++rows;
+            bindText(upsert_.get(), 1, key);
+            if (const auto* i = std::get_if<std::int32_t>(&*value)) {
+                sqlite3_bind_int(upsert_.get(), 2, *i);
+            } else {
+                bindText(upsert_.get(), 2, std::get<std::string>(*value));
+            }
+            sqlite3_bind_int64(upsert_.get(), 3, static_cast<sqlite3_int64>(sum));
+            ok = step(upsert_.get());
+        }
+        if (ok) {
+            sqlite3_bind_blob(upsert_.get(), 1, kSealKey, 1, SQLITE_STATIC);
+            sqlite3_bind_int64(upsert_.get(), 2, rows);
+            sqlite3_bind_int64(upsert_.get(), 3, static_cast<sqlite3_int64>(digest));
+            ok = step(upsert_.get());
         }
         if (ok) ok = step(end_.get());
-        if (!ok) {
-            why = describe(db);
-            if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+        if (!ok) return fail(CommitOutcome::Failed);
+        // Landed: what we know of the file is what it holds now.
+        if (clearPending_) disk_.clear();
+        for (auto& [key, value] : pending_) {
+            if (!value) {
+                if (auto old = disk_.find(key); old != disk_.end()) disk_.erase(old);
+            } else {
+                const std::uint64_t sum = recordSum(key, *value);
+                disk_.insert_or_assign(key, OnDisk{std::move(value), sum});
+            }
         }
-        return ok;
+        digest_ = digest;
+        return CommitOutcome::Written;
     }
 
     Db db_;
+    StoreFile file_; // held open with a shared lock: no other copy moves the file while we run
     fs::path path_;
     ValueMap view_; // what reads see: the file plus everything pending
     std::set<std::string, std::less<>> unreadable_;
+    DiskMap disk_;         // each record as the file holds it
+    std::uint64_t digest_; // the seal's fold of them
+    sqlite3_int64 dataVersion_ = -1;
     std::map<std::string, std::optional<PrefValue>, std::less<>> pending_; // nullopt: delete
+    OpenOptions options_;
+    bool setUpPending_;
     bool clearPending_ = false;
     bool failing_ = false;
+    std::optional<Clock::time_point> heldSince_;
+    std::string why_;
+    std::string failReason_;
     std::optional<std::string> notice_;
-    Stmt begin_, end_, upsert_, remove_, removeAll_;
+    Stmt begin_, end_, upsert_, remove_, removeAll_, version_;
 };
 
 OpenResult inMemory(std::vector<std::string> notices, const ValueMap& values = {}) {
     OpenResult out;
-    out.store = makeMemoryStore();
+    out.store = makeFallbackStore();
     for (const auto& [k, v] : values) {
         if (const auto* i = std::get_if<std::int32_t>(&v)) {
             out.store->setInt(k, *i);
@@ -355,211 +689,287 @@ std::string notKept(const fs::path& path, const std::string& why) {
            "); this run's progress will not be kept";
 }
 
-// Moves `from` to `to` unless `to` exists; never replaces a file.
-bool moveNoReplace(const fs::path& from, const fs::path& to, std::string& why) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0) return true;
-        why = std::error_code(errno, std::generic_category()).message();
-        ::unlink(to.c_str());
-        return false;
-    }
-    if (errno == EEXIST) {
-        why = "file exists";
-        return false;
-    }
-    // File systems without hard links: check, then rename.
-    std::error_code ec;
-    if (fs::exists(to, ec) || ec) {
-        why = ec ? ec.message() : "file exists";
-        return false;
-    }
-    fs::rename(from, to, ec);
-    if (ec) why = ec.message();
-    return !ec;
+// What one try at opening found.
+struct Attempt {
+    enum Kind { Done, Unreadable, Retry, Again } kind = Done;
+    OpenResult result;  // Done
+    std::string damage; // Unreadable
+};
+
+Attempt done(OpenResult r) {
+    Attempt a;
+    a.result = std::move(r);
+    return a;
+}
+Attempt retry(Attempt::Kind kind = Attempt::Retry) {
+    Attempt a;
+    a.kind = kind;
+    return a;
 }
 
-// Keeps a file we cannot read beside it under a name no earlier one has, with its companions.
-std::optional<fs::path> putAside(const fs::path& path, std::string& why) {
-    static constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
-    for (int n = 1; n < 10000; ++n) {
-        fs::path target = path;
-        target += ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        bool taken = fs::exists(target, ec);
-        for (const char* suffix : kCompanions) {
-            fs::path t = target;
-            t += suffix;
-            taken = taken || fs::exists(t, ec);
-        }
-        if (taken) continue;
-        // Companions first: a -wal left beside a new empty file would be replayed into it.
-        for (const char* suffix : kCompanions) {
-            fs::path from = path, to = target;
-            from += suffix;
-            to += suffix;
-            if (!fs::exists(from, ec)) continue;
-            if (!moveNoReplace(from, to, why)) {
-                why = "could not move " + shown(from) + ": " + why;
-                return std::nullopt;
+class Opener {
+public:
+    Opener(fs::path path, const OpenOptions& options)
+        : path_(std::move(path)), options_(options), deadline_(Clock::now() + options.openWait) {}
+
+    OpenResult run() {
+        if (!options_.readOnly && !makeFolder()) return inMemory(std::move(notices_));
+        for (;;) {
+            Attempt a = once();
+            if (a.kind == Attempt::Done) {
+                for (auto& n : a.result.notices) notices_.push_back(std::move(n));
+                a.result.notices = std::move(notices_);
+                return std::move(a.result);
             }
+            if (a.kind == Attempt::Unreadable) {
+                notices_.push_back("prefs: " + shown(path_) + " cannot be read (" + a.damage +
+                                   "); left as it is");
+                OpenResult r = inMemory(std::move(notices_));
+                r.unreadable = true;
+                return r;
+            }
+            if (a.kind == Attempt::Again) continue;
+            // Damage seen while another program has the file open may be that program still
+            // writing it: look again, and move nothing while anyone else holds it.
+            if (Clock::now() >= deadline_) {
+                std::string why =
+                    lastDamage_.empty()
+                        ? "another program holds it locked"
+                        : "it cannot be read (" + lastDamage_ +
+                              ") and another program has it open, so it was left as it is";
+                notices_.push_back(notKept(path_, why));
+                OpenResult r = inMemory(std::move(notices_));
+                r.unreadable = options_.readOnly;
+                return r;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!moveNoReplace(path, target, why)) {
-            if (why == "file exists") continue;
-            why = "could not move it: " + why;
-            return std::nullopt;
-        }
-        syncDirectory(path.parent_path());
-        return target;
     }
-    why = "no free name to move it to";
-    return std::nullopt;
-}
 
-bool hasSqliteHeader(const fs::path& path) {
-    static constexpr char kHeader[] = "SQLite format 3"; // with its NUL: 16 bytes
-    std::error_code ec;
-    if (fs::file_size(path, ec) == 0 && !ec) return true; // an empty file is an empty database
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true; // SQLite will say what is wrong
-    char head[sizeof kHeader] = {};
-    ssize_t got = ::read(fd, head, sizeof head);
-    ::close(fd);
-    if (got < 0) return true;
-    return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
-}
-
-OpenResult openAt(const fs::path& path, std::vector<std::string> notices, bool afterPutAside);
-
-OpenResult putAsideAndReopen(const fs::path& path, std::vector<std::string> notices,
-                             const std::string& damage, Db db) {
-    db.reset();
-    std::string why;
-    std::optional<fs::path> aside = putAside(path, why);
-    if (!aside) {
-        notices.push_back(notKept(path, "it cannot be read (" + damage +
-                                            ") and could not be moved aside: " + why));
-        return inMemory(std::move(notices));
-    }
-    notices.push_back("prefs: " + shown(path) + " could not be read (" + damage + "); kept it as " +
-                      shown(*aside) + " and started with empty progress");
-    return openAt(path, std::move(notices), true);
-}
-
-OpenResult openAt(const fs::path& path, std::vector<std::string> notices, bool afterPutAside) {
-    std::error_code ec;
-    fs::path dir = path.parent_path();
-    bool created = false;
-    if (!dir.empty() && !fs::is_directory(dir, ec)) {
+private:
+    bool makeFolder() {
+        std::error_code ec;
+        fs::path dir = path_.parent_path();
+        if (dir.empty() || fs::is_directory(dir, ec)) return true;
         fs::create_directories(dir, ec);
-        if (ec) {
-            notices.push_back(
-                notKept(path, "cannot create folder " + shown(dir) + ": " + ec.message()));
-            return inMemory(std::move(notices));
+        if (!ec) {
+            syncDirectory(dir.parent_path());
+            return true;
         }
-        created = true;
-    }
-    fs::file_status st = fs::status(path, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) {
-        notices.push_back(notKept(path, "it is not a regular file"));
-        return inMemory(std::move(notices));
-    }
-    created = created || !fs::exists(st);
-
-    // Not even SQLite's header: put it aside without letting SQLite near it, so that a journal
-    // beside it is kept as it is rather than played back into a file it does not belong to.
-    if (!afterPutAside && fs::exists(st) && !hasSqliteHeader(path)) {
-        return putAsideAndReopen(path, std::move(notices), "not a SQLite database", nullptr);
+        notices_.push_back(
+            notKept(path_, "cannot create folder " + shown(dir) + ": " + ec.message()));
+        return false;
     }
 
-    sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Db db(raw);
-    if (rc != SQLITE_OK) {
-        notices.push_back(notKept(path, raw ? describe(raw) : "out of memory"));
-        return inMemory(std::move(notices));
-    }
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    Attempt once() {
+        exclusive_ = false;
+        StoreFile file;
+        std::string why;
+        switch (StoreFile::open(path_, options_, file, why)) {
+        case StoreFile::Opened:
+            break;
+        case StoreFile::Missing:
+            return done(inMemory({})); // read-only: nothing there yet
+        case StoreFile::Busy:
+            return retry();
+        case StoreFile::Failed:
+            return done(inMemory({notKept(path_, why)}));
+        }
+        // After damage was seen, the next look is made alone with the file if we can be.
+        if (!lastDamage_.empty() && file.tryExclusive()) exclusive_ = true;
 
-    Check check = inspect(raw);
-    if (check.verdict == Verdict::Damaged && !afterPutAside) {
-        // Closing must not fold a -wal into the file: both are kept as they are.
+        // Not even SQLite's header: judge it without letting SQLite near it, so that a journal
+        // beside it is kept as it is rather than played back into a file it does not belong to.
+        Db none;
+        if (auto damage = file.damageBeforeSqlite()) return judged(file, none, *damage);
+
+        sqlite3* raw = nullptr;
+        const bool write = file.writable() && !options_.readOnly;
+        int rc = sqlite3_open_v2(path_.c_str(), &raw,
+                                 write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+        Db db(raw);
+        if (rc != SQLITE_OK) {
+            return done(inMemory({notKept(path_, raw ? describe(raw) : "out of memory")}));
+        }
+        sqlite3_extended_result_codes(raw, 1);
+        // Closing must not fold a -wal into a file we may yet move aside.
         sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        return putAsideAndReopen(path, std::move(notices), check.why, std::move(db));
-    }
-    if (check.verdict == Verdict::Damaged || check.verdict == Verdict::Unusable) {
-        notices.push_back(notKept(path, check.why));
-        return inMemory(std::move(notices));
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+        sqlite3_busy_timeout(raw, std::max(1, waitMs(left)));
+
+        if (!write) return lookOnly(db, file);
+
+        // Checking and making the schema are one step under the write lock, so two copies
+        // started together agree on what the file is.
+        rc = exec(raw, "BEGIN IMMEDIATE");
+        if (isBusy(rc)) return heldStart(db, file);
+        Loaded loaded = rc == SQLITE_OK ? inspect(raw) : verdictFrom(raw, rc);
+        if (loaded.verdict == Verdict::Busy) {
+            rollback(raw);
+            return heldStart(db, file);
+        }
+        if (loaded.verdict == Verdict::Damaged) return judged(file, db, loaded.why);
+        if (loaded.verdict == Verdict::Unreadable) {
+            rollback(raw);
+            return done(inMemory({notKept(path_, loaded.why)}));
+        }
+        if (sqlite3_db_readonly(raw, "main") == 1) {
+            // We may write the file, yet SQLite will not: its header says so.
+            return judged(file, db, "SQLite opens it read-only");
+        }
+        if (!setUp(raw, loaded) || exec(raw, "COMMIT") != SQLITE_OK) {
+            const int err = sqlite3_extended_errcode(raw);
+            std::string failure = describe(raw);
+            rollback(raw);
+            if (isBusy(err)) return heldStart(db, file);
+            if (!isEnvironment(err)) return judged(file, db, failure);
+            return done(inMemory({notKept(path_, failure)}, loaded.values));
+        }
+        // WAL with full sync: one fsync per commit, and neither a crash nor a power loss can
+        // tear a transaction or lose one that was reported committed. A file system without
+        // shared memory keeps the rollback journal, which is as safe.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        if (!journalModeWal(raw) || exec(raw, "PRAGMA synchronous=FULL") != SQLITE_OK ||
+            exec(raw, kWalPolicy) != SQLITE_OK) {
+            return done(inMemory({notKept(path_, describe(raw))}, loaded.values));
+        }
+        if (file.created()) syncDirectory(path_.parent_path());
+        return done(make(std::move(db), std::move(file), std::move(loaded), false));
     }
 
-    Loaded loaded;
-    if (check.verdict == Verdict::Ours) {
-        loaded = load(raw);
-        if (!loaded.error.empty()) {
-            notices.push_back(notKept(path, loaded.error));
-            return inMemory(std::move(notices));
+    // The switch to WAL needs the file to itself for a moment; another copy opening at the
+    // same time may briefly hold it.
+    bool journalModeWal(sqlite3* db) {
+        for (;;) {
+            Stmt mode = prepare(db, "PRAGMA journal_mode=WAL");
+            if (!mode) return false;
+            int rc = sqlite3_step(mode.get());
+            if (rc == SQLITE_ROW) return true;
+            if (!isBusy(rc) || Clock::now() >= deadline_) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    if (sqlite3_db_readonly(raw, "main") == 1) {
-        notices.push_back(notKept(path, "the file is read-only"));
-        return inMemory(std::move(notices), loaded.values);
-    }
 
-    // WAL with full sync: one fsync per commit, and neither a crash nor a power loss can tear
-    // a transaction or lose one that was reported committed.
-    {
-        Stmt mode = prepare(raw, "PRAGMA journal_mode=WAL");
-        if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW) {
-            notices.push_back(notKept(path, describe(raw)));
-            return inMemory(std::move(notices), loaded.values);
+    // A file that cannot be used: moved aside, but only by a process alone with it.
+    Attempt judged(StoreFile& file, Db& db, const std::string& damage) {
+        if (db) rollback(db.get());
+        db.reset();
+        lastDamage_ = damage;
+        if (!exclusive_) return retry(file.tryExclusive() ? Attempt::Again : Attempt::Retry);
+        if (options_.readOnly) {
+            Attempt a = retry(Attempt::Unreadable);
+            a.damage = damage;
+            return a;
         }
-        // A file system without shared memory keeps the rollback journal, which is as safe.
-    }
-    if (exec(raw, "PRAGMA synchronous=FULL") != SQLITE_OK) {
-        notices.push_back(notKept(path, describe(raw)));
-        return inMemory(std::move(notices), loaded.values);
+        std::string why;
+        std::optional<fs::path> aside = moveAside(path_, why);
+        if (!aside) {
+            return done(inMemory({notKept(path_, "it cannot be read (" + damage +
+                                                     ") and could not be moved aside: " + why)}));
+        }
+        notices_.push_back("prefs: " + shown(path_) + " could not be read (" + damage +
+                           "); kept it as " + shown(*aside) + " and started with empty progress");
+        lastDamage_.clear();
+        return retry(Attempt::Again); // the name is free: the next try makes a new store
     }
 
-    // Creating the schema is also the proof that we can write here; an existing store gets an
-    // empty write transaction for the same proof.
-    const std::string schema =
-        "BEGIN IMMEDIATE;"
-        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
-        "PRAGMA application_id = " +
-        std::to_string(kApplicationId) +
-        ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;";
-    rc = exec(raw, check.verdict == Verdict::Fresh ? schema.c_str() : "BEGIN IMMEDIATE;COMMIT;");
-    if (rc != SQLITE_OK) {
-        std::string why = describe(raw);
-        if (!sqlite3_get_autocommit(raw)) exec(raw, "ROLLBACK");
-        notices.push_back(notKept(path, why));
-        return inMemory(std::move(notices), loaded.values);
+    OpenResult make(Db db, StoreFile file, Loaded loaded, bool setUpPending) {
+        file.share();
+        OpenResult out;
+        out.unreadableKeys.assign(loaded.unreadable.begin(), loaded.unreadable.end());
+        if (!loaded.unreadable.empty())
+            out.notices.push_back(unreadableNotice(path_, loaded.unreadable));
+        ValueMap values = loaded.values;
+        auto store = std::make_unique<SqliteStore>(std::move(db), std::move(file), path_,
+                                                   std::move(loaded), options_, setUpPending);
+        if (!store->prepareStatements()) {
+            return inMemory({notKept(path_, store->lastError())}, values);
+        }
+        if (setUpPending) store->startHeld();
+        out.store = std::move(store);
+        out.kept = true;
+        return out;
     }
-    if (created) syncDirectory(dir);
 
-    OpenResult out;
-    out.unreadableKeys.assign(loaded.unreadable.begin(), loaded.unreadable.end());
-    if (!loaded.unreadable.empty()) notices.push_back(unreadableNotice(path, loaded.unreadable));
-    auto store = std::make_unique<SqliteStore>(std::move(db), path, std::move(loaded));
-    if (!store->prepareStatements()) {
-        notices.push_back(notKept(path, store->lastError()));
-        return inMemory(std::move(notices));
+    // Another program holds the write lock for longer than opening waits: read what is there
+    // and keep this run's writes until the lock is free.
+    Attempt heldStart(Db& db, StoreFile& file) {
+        sqlite3* raw = db.get();
+        int rc = exec(raw, "BEGIN");
+        Loaded loaded = rc == SQLITE_OK ? inspect(raw) : verdictFrom(raw, rc);
+        rollback(raw);
+        if (loaded.verdict == Verdict::Damaged) return judged(file, db, loaded.why);
+        if (loaded.verdict == Verdict::Busy || loaded.verdict == Verdict::Unreadable) {
+            return done(inMemory({notKept(path_, loaded.why)}));
+        }
+        exec(raw, "PRAGMA synchronous=FULL");
+        OpenResult r = make(std::move(db), std::move(file), std::move(loaded), true);
+        if (r.kept) {
+            r.notices.push_back("prefs: " + shown(path_) +
+                                " is locked by another program; progress is kept and saved as "
+                                "soon as it is free");
+        }
+        return done(std::move(r));
     }
-    out.store = std::move(store);
-    out.notices = std::move(notices);
-    out.kept = true;
-    return out;
-}
+
+    // `village prefs list` and `get`, and a file we may not write: read, never change.
+    Attempt lookOnly(Db& db, StoreFile& file) {
+        sqlite3* raw = db.get();
+        int rc = exec(raw, "BEGIN");
+        Loaded loaded = rc == SQLITE_OK ? inspect(raw) : verdictFrom(raw, rc);
+        rollback(raw);
+        if (loaded.verdict == Verdict::Busy) return retry();
+        if (loaded.verdict == Verdict::Damaged || loaded.verdict == Verdict::Unreadable) {
+            if (options_.readOnly) {
+                if (loaded.verdict == Verdict::Damaged) return judged(file, db, loaded.why);
+                Attempt a = retry(Attempt::Unreadable);
+                a.damage = loaded.why;
+                return a;
+            }
+            // We may not write it, so we cannot move it either: say so, change nothing.
+            return done(inMemory({notKept(path_, "it cannot be read (" + loaded.why +
+                                                     ") and cannot be moved aside")}));
+        }
+        OpenResult out = inMemory({}, loaded.values);
+        out.unreadableKeys.assign(loaded.unreadable.begin(), loaded.unreadable.end());
+        if (!loaded.unreadable.empty())
+            out.notices.push_back(unreadableNotice(path_, loaded.unreadable));
+        if (!options_.readOnly) out.notices.push_back(notKept(path_, "the file is read-only"));
+        return done(std::move(out));
+    }
+
+    fs::path path_;
+    OpenOptions options_;
+    Clock::time_point deadline_;
+    std::vector<std::string> notices_;
+    std::string lastDamage_;
+    bool exclusive_ = false;
+};
 
 } // namespace
 
-OpenResult openStore(const fs::path& path) {
+std::uint64_t recordSum(std::string_view key, int type, std::string_view bytes) {
+    return sumOf(SQLITE_TEXT, key, type, bytes);
+}
+
+std::uint64_t recordSum(std::string_view key, const PrefValue& value) {
+    if (const auto* i = std::get_if<std::int32_t>(&value)) {
+        char b[8];
+        for (int k = 0; k < 8; ++k)
+            b[k] = static_cast<char>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*i)) >>
+                                     (8 * k));
+        return sumOf(SQLITE_TEXT, key, SQLITE_INTEGER, std::string_view(b, 8));
+    }
+    return sumOf(SQLITE_TEXT, key, SQLITE_TEXT, std::get<std::string>(value));
+}
+
+OpenResult openStore(const fs::path& path, const OpenOptions& options) {
     if (path.empty()) {
         return inMemory({"prefs: no place to keep progress (neither XDG_DATA_HOME nor HOME is "
                          "set); this run's progress will not be kept"});
     }
-    return openAt(path, {}, false);
+    return Opener(path, options).run();
 }
 
 fs::path defaultStorePath(std::string_view xdgDataHome, std::string_view home) {
@@ -578,16 +988,6 @@ fs::path defaultStorePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     return defaultStorePath(xdg ? xdg : "", home ? home : "");
-}
-
-std::optional<std::string> takeCommitNotice(PrefStore& store) {
-    auto* s = dynamic_cast<SqliteStore*>(&store);
-    return s ? s->takeNotice() : std::nullopt;
-}
-
-bool commitFailing(const PrefStore& store) {
-    const auto* s = dynamic_cast<const SqliteStore*>(&store);
-    return s && s->failing();
 }
 
 std::string quoteText(std::string_view text) {

@@ -87,6 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"GotoWithoutBody", "goto camMain\n",
                  "1: cannot go to \"camMain\": it has no collider or volume"},
         Unusable{"NegativeWait", "wait -1\n", "1: bad value \"-1\" for wait"},
+        // Numbers at the edge of what the formats allow: refused with their line, never run.
+        Unusable{"EndlessWait", "frames 1\nwait 1e19\n", "2: bad value \"1e19\" for wait"},
+        Unusable{"ClockOverflowWait", "wait 9223372036854.77\n",
+                 "1: bad value \"9223372036854.77\" for wait"},
+        Unusable{"InfiniteWait", "wait inf\n", "1: bad value \"inf\" for wait"},
+        Unusable{"EndlessFrames", "frames 999999999\n",
+                 "1: bad value \"999999999\" for frames: a whole number from 0 to 5000000"},
+        Unusable{"HugeLook", "axis MouseX 3.4e38\n",
+                 "1: bad value \"3.4e38\" for axis: a number from -1000 to 1000"},
+        Unusable{"NanAxis", "axis Vertical nan\n", "1: bad value \"nan\" for axis"},
         Unusable{"UnknownKey", "press Q\n", "1: bad value \"Q\" for press"},
         Unusable{"UnknownAxis", "axis Up 1\n", "1: bad value \"Up\" for axis"},
         Unusable{"MissingArgument", "frames\n", "1: frames takes 1 argument, not 0"},
@@ -250,4 +260,18 @@ TEST(VillageCommand, HelpAndUnknownCommands) {
 }
 
 } // namespace
+
+// Inputs that once crashed the runner, kept with the fuzz targets: each now ends in an outcome.
+TEST_F(Run, InputsThatOnceCrashedEndInAnOutcome) {
+    for (const auto& e :
+         fs::directory_iterator(fs::path(VILLAGE_SOURCE) / "fuzz/regressions/scenario")) {
+        SCOPED_TRACE(e.path().filename().string());
+        const int status = run(std::vector{e.path().string()});
+        EXPECT_TRUE(status == 0 || status == 2) << status;
+        if (status == 2) {
+            EXPECT_NE(err.str().find(e.path().string() + ":1: "), std::string::npos) << err.str();
+        }
+    }
+}
+
 } // namespace village

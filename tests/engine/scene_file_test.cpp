@@ -8,13 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <numbers>
 
 namespace village::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::SizeIs;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAreArray;
 
@@ -251,11 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"s.toml:3: object \"a\": \"position\" must be three numbers [x, y, z]"}},
         BadScene{"zeroVolume",
                  "[[object]]\nname = \"a\"\nvolume = { shape = \"box\", size = [1, 0, 1] }\n",
-                 {"s.toml:3: object \"a\"'s volume: every size must be greater than 0"}},
+                 {"s.toml:3: object \"a\"'s volume: \"size\" holds 0, each must be greater than "
+                  "0 and at most 10000"}},
         BadScene{"negativeCollider",
                  "[[object]]\nname = \"a\"\n"
                  "collider = { shape = \"sphere\", size = [-1, 1, 1] }\n",
-                 {"s.toml:3: object \"a\"'s collider: every size must be greater than 0"}},
+                 {"s.toml:3: object \"a\"'s collider: \"size\" holds -1, each must be greater "
+                  "than 0 and at most 10000"}},
         BadScene{"unknownShape",
                  "[[object]]\nname = \"a\"\nvolume = { shape = \"cone\", size = [1, 1, 1] }\n",
                  {"s.toml:3: object \"a\"'s volume: unknown shape \"cone\" (box, sphere, "
@@ -275,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"s.toml:3: object \"a\"'s clip: \"length\" (seconds) is missing"}},
         BadScene{"clipOfNegativeLength",
                  "[[object]]\nname = \"a\"\nclip = { length = -1 }\n",
-                 {"s.toml:3: object \"a\"'s clip: \"length\" must not be negative"}},
+                 {"s.toml:3: object \"a\"'s clip: \"length\" is -1, it must be from 0 to 86400"}},
         BadScene{"animatorNamesNotTexts",
                  "[[object]]\nname = \"a\"\nanimator = { bools = [\"isWalk\", 3] }\n",
                  {"s.toml:3: object \"a\"'s animator: \"bools\" must be a list of texts"}},
@@ -310,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "[[script]]\nclass = \"scDoor\"\nobject = \"b\"\n",
                  {"s.toml:4: duplicate object name \"a\"",
                   "s.toml:3: object \"a\": \"active\" must be true or false",
-                  "s.toml:8: object \"b\"'s volume: every size must be greater than 0",
+                  "s.toml:8: object \"b\"'s volume: \"size\" holds 0, each must be greater than "
+                  "0 and at most 10000",
                   "s.toml:10: unknown script class \"scNope\"",
                   "s.toml:12: scDoor.door is not wired: no object named \"door\" (add the "
                   "object, or name one in the script's wire table)"}}),
@@ -505,6 +514,72 @@ TEST_F(SceneFile, OwnAnimatorFieldIsWired) {
     EXPECT_EQ(scene.script<ScOwn>()->self, scene.find("a")->animator());
 }
 
+struct NumberCase {
+    const char* name;
+    const char* line; // the object's third line
+    const char* problem;
+};
+
+// TOML has inf and nan, and integers far beyond what a field holds: each number of the scene is
+// checked for what it sets, so none reaches the physics, the clock or an int.
+TEST_F(SceneFile, NumbersOutOfTheirRangeAreRefusedWithTheirLine) {
+    const NumberCase cases[] = {
+        {"nanPosition", "position = [nan, 0, 0]", "\"position\" holds nan, each must be from"},
+        {"farPosition", "position = [0, 1e9, 0]", "\"position\" holds 1e+09"},
+        {"infYaw", "yaw = inf", "\"yaw\" is inf, it must be from -3600 to 3600"},
+        {"negInfYaw", "yaw = -inf", "\"yaw\" is -inf"},
+        {"nanClip", "clip = { length = nan }", "\"length\" is nan"},
+        {"longClip", "clip = { length = 1e300 }", "\"length\" is 1e+300"},
+        {"deepCamera", "camera = { depth = 9223372036854775807 }",
+         "\"depth\" is 9223372036854775807"},
+        {"manyProbes", "probes = 4294967296", "\"probes\" is 4294967296"},
+        {"infSize", "volume = { shape = \"box\", size = [1, inf, 1] }", "\"size\" holds inf"},
+        {"nanSize", "collider = { shape = \"box\", size = [nan, 1, 1] }", "\"size\" holds nan"},
+        {"zeroGravity", "controller = { gravity = 0 }",
+         "\"gravity\" is 0, it must be greater than 0"},
+        {"infSpeed", "controller = { walk_speed = inf }", "\"walk_speed\" is inf"},
+        {"hugeRun", "controller = { run_speed = 1e20 }", "\"run_speed\" is 1e+20"},
+        {"nanJump", "controller = { jump_speed = nan }", "\"jump_speed\" is nan"},
+        {"zeroLook", "controller = { x_sensitivity = 0 }", "\"x_sensitivity\" is 0"},
+        {"hugeLook", "controller = { y_sensitivity = 3.4e38 }", "\"y_sensitivity\" is 3.4e+38"},
+        {"infFront", "controller = { front_distance = inf }", "\"front_distance\" is inf"},
+        {"wrappingRect", "ui = { rect = [4294967396, 0, 10, 10] }", "\"rect\" must be four whole"},
+        {"nanLook", "look = { offset = [0, nan, 0] }", "\"offset\" holds nan"},
+        {"farCamera", "camera = { position = [0, 0, 1e300], target = [0, 0, 0] }",
+         "\"position\" holds 1e+300"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh{h.rt(), 0};
+        const std::string text = std::string("[[object]]\nname = \"a\"\n") + c.line + "\n";
+        std::vector<std::string> problems = loadSceneText(text, "s.toml", fresh, h.registry);
+        ASSERT_THAT(problems, SizeIs(1));
+        EXPECT_THAT(problems[0], StartsWith("s.toml:3: "));
+        EXPECT_THAT(problems[0], HasSubstr(c.problem));
+    }
+}
+
+TEST_F(SceneFile, InputTheTomlLibraryCannotTakeSafelyIsRefusedBeforeParsing) {
+    std::string longKey = "a";
+    for (int i = 0; i < 50'000; ++i) longKey += ".a";
+    std::string deep(100, '[');
+    const std::pair<std::string, std::string> cases[] = {
+        {"[[object]]\nname = \"x\"\n" + longKey + " = 1\n", "s.toml:3: more than 128 dots"},
+        {"[" + longKey + "]\n", "s.toml:1: more than 128 dots"},
+        {"# a comment\nv = " + deep + "\n", "s.toml:2: values nested more than 32 deep"},
+    };
+    for (const auto& [text, problem] : cases) {
+        SCOPED_TRACE(problem);
+        std::vector<std::string> problems = load(text);
+        ASSERT_THAT(problems, SizeIs(1));
+        EXPECT_THAT(problems[0], StartsWith(problem));
+    }
+    // Dots and brackets inside texts and comments are no keys.
+    EXPECT_THAT(load("[[object]]\nname = \"" + std::string(500, '.') + "\" # " +
+                     std::string(500, '.') + "\n"),
+                IsEmpty());
+}
+
 TEST_F(SceneFile, ScriptValuesAreSetFromTheScene) {
     ASSERT_THAT(
         load("[[object]]\nname = \"a\"\n[[script]]\nclass = \"scTuned\"\nobject = \"a\"\n"
@@ -555,6 +630,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadValues{"NumberInTheList", "values = { names = [\"x\", 2, \"y\"] }",
                   "s.toml:6: scTuned.names holds texts only"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Scene files that once crashed the loader, kept with the fuzz targets.
+TEST_F(SceneFile, FilesThatOnceCrashedAreRefusedWithTheirLine) {
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(VILLAGE_SOURCE) /
+                                                             "fuzz/regressions/scene")) {
+        SCOPED_TRACE(e.path().filename().string());
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        Scene fresh{h.rt(), 0};
+        std::vector<std::string> problems = loadSceneText(text, "s.toml", fresh, h.registry);
+        ASSERT_THAT(problems, Not(IsEmpty()));
+        EXPECT_THAT(problems[0], StartsWith("s.toml:"));
+    }
+}
 
 } // namespace
 } // namespace village::test

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <poll.h>
 #include <random>
 #include <sys/wait.h>
@@ -34,19 +36,27 @@ std::string saveKey(int i) {
         if (frame % 2 == 1) r.store->setInt("Odd", frame);
         r.store->setInt("Frame", frame);
         r.store->commit();
-        if (commitFailing(*r.store)) ::_exit(4);
+        if (r.store->hasUnsavedWrites()) ::_exit(4);
         if (::write(reportFd, &frame, sizeof frame) != sizeof frame) ::_exit(5);
     }
 }
 
 class CrashTest : public test::TempDirTest {};
 
+// CI runs a few dozen rounds; scripts/kill-test runs thousands through VILLAGE_KILL_ROUNDS.
+int rounds() {
+    const char* n = std::getenv("VILLAGE_KILL_ROUNDS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 50;
+}
+
 TEST_F(CrashTest, KilledAtAnyMomentLeavesOneWholeFrame) {
     std::mt19937 rng(20261223);
     std::uniform_int_distribution<int> delayUs(0, 20000);
     std::int32_t reported = 0; // the last frame whose commit() had returned
     int killedMidRun = 0;
-    for (int round = 0; round < 50; ++round) {
+    std::int64_t framesSeen = 0;
+    const int total = rounds();
+    for (int round = 0; round < total; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -90,13 +100,18 @@ TEST_F(CrashTest, KilledAtAnyMomentLeavesOneWholeFrame) {
             continue;
         }
         ++killedMidRun;
+        framesSeen += landed - reported;
         for (int i = 0; i < kSaveKeys; ++i) ASSERT_EQ(r.store->getInt(saveKey(i)), landed) << i;
         const bool odd = landed % 2 == 1;
         EXPECT_EQ(r.store->getInt("Odd"), odd ? landed : 0);
         EXPECT_EQ(r.store->entries().size(), static_cast<std::size_t>(kSaveKeys + (odd ? 2 : 1)));
         reported = landed;
     }
-    EXPECT_GE(killedMidRun, 25);
+    EXPECT_GE(killedMidRun, total / 2);
+    std::cout << "kill -9: " << total << " rounds, " << killedMidRun
+              << " killed among saves, every reopen whole; frames that landed without being "
+                 "acknowledged (the one in flight): "
+              << framesSeen << "\n";
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST_F(PrefsCommandTest, AStoreThatCannotBeWrittenIsAFailure) {
 
 TEST_F(PrefsCommandTest, UnreadableValueCanBeDeleted) {
     ASSERT_EQ(run({"set", "a", "1"}).status, 0);
-    test::rawExec(storePath(), "INSERT INTO prefs VALUES ('Bad', 2.5)");
+    test::rawExecSealed(storePath(), "INSERT INTO prefs(key, value) VALUES ('Bad', 2.5)");
     Outcome list = run({"list"});
     EXPECT_EQ(list.out, "a int 1\n");
     EXPECT_THAT(list.err, HasSubstr("\"Bad\""));

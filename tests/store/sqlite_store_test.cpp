@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::rawExec;
+using test::rawExecSealed;
 using test::rawQuery;
 using test::readFile;
 using test::writeFile;
@@ -150,7 +153,9 @@ TEST_F(SqliteStoreTest, CommittedWritesSurviveReopenAndUncommittedDoNot) {
     r.store->setInt("after-clear", 1);
     r.store->commit();
     r.store.reset();
-    EXPECT_EQ(rawQuery(storePath(), "SELECT group_concat(key) FROM prefs"), "after-clear");
+    EXPECT_EQ(
+        rawQuery(storePath(), "SELECT group_concat(key) FROM prefs WHERE typeof(key) = 'text'"),
+        "after-clear");
 }
 
 TEST_F(SqliteStoreTest, CreatesFoldersAndSetsUpTheSchema) {
@@ -159,7 +164,7 @@ TEST_F(SqliteStoreTest, CreatesFoldersAndSetsUpTheSchema) {
     EXPECT_TRUE(r.kept);
     EXPECT_THAT(r.notices, IsEmpty());
     r.store.reset();
-    EXPECT_EQ(rawQuery(deep, "PRAGMA user_version"), "1");
+    EXPECT_EQ(rawQuery(deep, "PRAGMA user_version"), "2");
     EXPECT_EQ(rawQuery(deep, "PRAGMA journal_mode"), "wal");
 }
 
@@ -226,9 +231,9 @@ TEST_F(SqliteStoreTest, CommitWithoutWritesDoesNotTouchTheDisk) {
 
 TEST_F(SqliteStoreTest, UnreadableValuesReadAsDefaultsAndStayInTheFile) {
     open().store.reset();
-    rawExec(storePath(), "INSERT INTO prefs VALUES ('Real', 1.5), ('Blob', x'00ff'), "
-                         "('Big', 4294967296), ('Small', -2147483649), ('Null', NULL), "
-                         "('Good', 7), ('Edge', -2147483648)");
+    rawExecSealed(storePath(), "INSERT INTO prefs(key, value) VALUES ('Real', 1.5), "
+                               "('Blob', x'00ff'), ('Big', 4294967296), ('Small', -2147483649), "
+                               "('Null', NULL), ('Good', 7), ('Edge', -2147483648)");
     OpenResult r = open();
     EXPECT_TRUE(r.kept);
     EXPECT_THAT(r.unreadableKeys, ElementsAre("Big", "Blob", "Null", "Real", "Small"));
@@ -269,7 +274,7 @@ void foreignDb(const fs::path& p) {
 }
 void newerVersion(const fs::path& p) {
     openStore(p).store.reset();
-    rawExec(p, "PRAGMA user_version = 2");
+    rawExec(p, "PRAGMA user_version = 3");
 }
 void noTable(const fs::path& p) {
     openStore(p).store.reset();
@@ -321,9 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DamagedStore,
     ::testing::Values(DamageCase{"Garbage", garbage, "not a SQLite database"},
                       DamageCase{"ForeignDatabase", foreignDb, "not a Village preference store"},
-                      DamageCase{"NewerVersion", newerVersion, "store version 2"},
+                      DamageCase{"NewerVersion", newerVersion, "store version 3"},
                       DamageCase{"MissingTable", noTable, "prefs table"},
-                      DamageCase{"BrokenPage", brokenPage, "quick_check: \"On tree page 4"}),
+                      DamageCase{"BrokenPage", brokenPage, "quick_check: \"Page 4"}),
     caseName<DamageCase>);
 
 TEST_F(SqliteStoreTest, EarlierDamagedFilesAreNeverOverwritten) {
@@ -363,7 +368,7 @@ TEST_P(UnwritablePlace, FallsBackToMemoryWithOneNotice) {
     r.store->setInt("a", 1);
     r.store->commit();
     EXPECT_EQ(r.store->getInt("a"), 1);
-    EXPECT_EQ(takeCommitNotice(*r.store), std::nullopt);
+    EXPECT_EQ(r.store->takeNotice(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -381,19 +386,33 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableCase{"NoPathAtAll", [](const fs::path&) { return fs::path(); }}),
     caseName<UnwritableCase>);
 
+// Opens files as a read-only file system would: every attempt to write is refused.
+int openRefusingWrites(const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
 TEST_F(SqliteStoreTest, ReadOnlyFileGivesItsProgressInMemory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root can write a read-only file";
     {
         OpenResult r = open();
         r.store->setInt("a", 4);
         r.store->commit();
     }
-    fs::permissions(storePath(), fs::perms::owner_read);
-    OpenResult r = open();
+    const std::string before = readFile(storePath());
+    OpenOptions readOnlyFile;
+    readOnlyFile.openFile = openRefusingWrites;
+    OpenResult r = openStore(storePath(), readOnlyFile);
     EXPECT_FALSE(r.kept);
     ASSERT_THAT(r.notices, SizeIs(1));
     EXPECT_THAT(r.notices[0], HasSubstr("read-only"));
     EXPECT_EQ(r.store->getInt("a"), 4);
+    r.store->setInt("a", 5);
+    EXPECT_EQ(r.store->commit().outcome, CommitOutcome::NotKept);
+    r.store.reset();
+    EXPECT_EQ(readFile(storePath()), before);
 }
 
 // Makes every write past the first byte of any file fail, as a full disk would.
@@ -431,22 +450,24 @@ TEST_F(SqliteStoreTest, FailedCommitKeepsTheViewSaysSoOnceAndRetries) {
         r.store->clear();
         for (int i = 0; i < 34; ++i) r.store->setInt("Save" + std::to_string(i), i);
         EXPECT_TRUE(r.store->commit());
-        EXPECT_TRUE(commitFailing(*r.store));
-        std::optional<std::string> notice = takeCommitNotice(*r.store);
+        EXPECT_TRUE(r.store->hasUnsavedWrites());
+        std::optional<std::string> notice = r.store->takeNotice();
         ASSERT_TRUE(notice);
         EXPECT_THAT(*notice, HasSubstr(storePath().string()));
         EXPECT_THAT(*notice, HasSubstr("not being kept"));
         EXPECT_TRUE(r.store->commit());
-        EXPECT_EQ(takeCommitNotice(*r.store), std::nullopt); // said once
+        EXPECT_EQ(r.store->takeNotice(), std::nullopt); // said once
         EXPECT_EQ(r.store->getInt("Save33"), 33);
         EXPECT_FALSE(r.store->has("before"));
         full.lift();
         // Nothing of the failed frame reached the file: not the clear, not one key.
-        EXPECT_EQ(rawQuery(storePath(), "SELECT group_concat(key) FROM prefs"), "before");
+        EXPECT_EQ(
+            rawQuery(storePath(), "SELECT group_concat(key) FROM prefs WHERE typeof(key) = 'text'"),
+            "before");
     }
     EXPECT_TRUE(r.store->commit());
-    EXPECT_FALSE(commitFailing(*r.store));
-    EXPECT_THAT(takeCommitNotice(*r.store).value_or(""), HasSubstr("works again"));
+    EXPECT_FALSE(r.store->hasUnsavedWrites());
+    EXPECT_THAT(r.store->takeNotice().value_or(""), HasSubstr("works again"));
     r.store.reset();
     OpenResult again = open();
     EXPECT_FALSE(again.store->has("before"));
