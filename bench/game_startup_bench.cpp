@@ -106,6 +106,19 @@ void BM_BootGameScene(benchmark::State& state) {
 }
 BENCHMARK(BM_BootGameScene)->Unit(benchmark::kMicrosecond);
 
+// A restart on the same host: the navigation mesh the first boot made is used again.
+void BM_RestartGameScene(benchmark::State& state) {
+    auto store = makeMemoryStore();
+    Trace trace;
+    GameConfig c;
+    c.assets = VILLAGE_ASSETS;
+    GameHost host(*store, trace, c);
+    if (!host.boot().empty()) return state.SkipWithError("the scene does not load");
+    for (auto _ : state)
+        if (!host.restart().empty()) state.SkipWithError("the scene does not load");
+}
+BENCHMARK(BM_RestartGameScene)->Unit(benchmark::kMicrosecond);
+
 // Simulated time of shipped scenarios per second of wall time, `village run` of the files as one
 // whole process (start-up included, as CI runs them). Simulated time is that of the last line of
 // each file's trace (a lower bound).

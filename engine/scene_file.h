@@ -34,8 +34,9 @@
 //                  gravity = 9.81, x_sensitivity = 2.0, y_sensitivity = 2.0 }
 //   agent = { speed = 1.6, acceleration = 8.0, radius = 0.4, height = 1.8,
 //             stopping_distance = 0.5 }  # m, m/s, m/s²: walks the object over the navigation
-//             # mesh, which is built from the shown colliders and the ground when the scene loads;
-//             # its position is its feet, its collider goes with it
+//             # mesh, which is built from the shown colliders and the ground when the scene loads
+//             # (or read from its bake, engine/nav/nav_cache.h); its position is its feet, its
+//             # collider goes with it
 //
 //   [[script]]
 //   class = "scPlayer"
