@@ -45,6 +45,12 @@ std::optional<TomlRefusal> checkTomlLimits(std::string_view text, const TomlLimi
             }
             break;
         case In::Code:
+            // TOML has letters beyond ASCII only in texts and comments, and the library's own
+            // check for such a character between tokens is not safe for all of them.
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                return TomlRefusal{line, "a character that is not ASCII outside a text or a "
+                                         "comment"};
+            }
             if (c == '#') {
                 in = In::Comment;
             } else if (starts(i, "\"\"\"")) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the TOML library can take safely. It parses dotted keys and nested values by recursion,
 // so a key of tens of thousands of parts overflows the stack before it can say anything: such
-// input is refused before it reaches the parser.
+// input is refused before it reaches the parser. So is a character beyond ASCII between the
+// tokens, where TOML allows none and the library's check for one is not safe.
 
 #include <cstddef>
 #include <optional>

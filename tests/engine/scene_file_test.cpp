@@ -567,6 +567,9 @@ TEST_F(SceneFile, InputTheTomlLibraryCannotTakeSafelyIsRefusedBeforeParsing) {
         {"[[object]]\nname = \"x\"\n" + longKey + " = 1\n", "s.toml:3: more than 128 dots"},
         {"[" + longKey + "]\n", "s.toml:1: more than 128 dots"},
         {"# a comment\nv = " + deep + "\n", "s.toml:2: values nested more than 32 deep"},
+        // U+03C4 where the library looks for white space between tokens.
+        {"[[object]]\nname = \"p\"\nposition = \xcf\x84[0, 0, 0]\n",
+         "s.toml:3: a character that is not ASCII outside a text or a comment"},
     };
     for (const auto& [text, problem] : cases) {
         SCOPED_TRACE(problem);
@@ -574,9 +577,11 @@ TEST_F(SceneFile, InputTheTomlLibraryCannotTakeSafelyIsRefusedBeforeParsing) {
         ASSERT_THAT(problems, SizeIs(1));
         EXPECT_THAT(problems[0], StartsWith(problem));
     }
-    // Dots and brackets inside texts and comments are no keys.
+    // Dots, brackets and other letters inside texts and comments are no keys.
     EXPECT_THAT(load("[[object]]\nname = \"" + std::string(500, '.') + "\" # " +
                      std::string(500, '.') + "\n"),
+                IsEmpty());
+    EXPECT_THAT(load("# Pir \xcf\x84\n[[object]]\nname = \"\xd9\xbe\xdb\x8c\xd8\xb1\"\n"),
                 IsEmpty());
 }
 
