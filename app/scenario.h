@@ -7,7 +7,7 @@
 
 namespace village {
 
-struct CommandSpec;
+struct CommandEntry;
 
 // One word of a command line: a bare word or a quoted text.
 struct Word {
@@ -17,9 +17,9 @@ struct Word {
 
 struct Command {
     int line = 0;
-    std::vector<Word> words;           // words[0] is the command
-    const CommandSpec* spec = nullptr; // what the command is, from the table
-    std::size_t firstArg = 1;          // words before it name the command ("pref set", "expect at")
+    std::vector<Word> words;             // words[0] is the command
+    const CommandEntry* entry = nullptr; // what the command is, from the table
+    std::size_t firstArg = 1; // words before it name the command ("pref set", "expect at")
 
     const Word& arg(std::size_t i) const { return words[firstArg + i]; } // i from 0
     const std::string& text(std::size_t i) const { return arg(i).text; }

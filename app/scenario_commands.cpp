@@ -352,7 +352,7 @@ using C = Command;
 
 // Every command of the language. Two-word names are families: the second word picks the entry.
 // "expect PATH" is the check of a field, taken when the word after expect names no other check.
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     // Time
     {"wait",
      {Arg::Seconds},
@@ -512,22 +512,22 @@ constexpr CommandSpec kCommands[] = {
     {"expect PATH", {Arg::Path, Arg::Op, Arg::Value}, 0, false, expectField},
 };
 
-std::size_t arity(const CommandSpec& s) {
+std::size_t arity(const CommandEntry& s) {
     std::size_t n = 0;
     while (n < s.args.size() && s.args[n] != Arg::None) ++n;
     return n;
 }
 
-bool fits(const CommandSpec& s, std::size_t given) {
+bool fits(const CommandEntry& s, std::size_t given) {
     const std::size_t n = arity(s);
     if (s.repeats) return given >= n;
     return given <= n && given + s.optional >= n;
 }
 
 // Over every entry of the name: "expect pref" takes 2 (KEY absent) or 3 (KEY OP VALUE).
-std::string countProblem(const CommandSpec& s, std::size_t given) {
+std::string countProblem(const CommandEntry& s, std::size_t given) {
     std::size_t hi = arity(s), lo = hi - s.optional;
-    for (const CommandSpec& other : kCommands)
+    for (const CommandEntry& other : kCommands)
         if (other.name == s.name) {
             hi = std::max(hi, arity(other));
             lo = std::min(lo, arity(other) - other.optional);
@@ -546,7 +546,7 @@ std::string countProblem(const CommandSpec& s, std::size_t given) {
 
 } // namespace
 
-std::span<const CommandSpec> scenarioCommands() {
+std::span<const CommandEntry> scenarioCommands() {
     return kCommands;
 }
 
@@ -563,30 +563,30 @@ std::string resolveCommand(Command& c) {
         name += " " + w[1].text;
         c.firstArg = 2;
     }
-    const CommandSpec* first = nullptr;
-    for (const CommandSpec& s : kCommands)
+    const CommandEntry* first = nullptr;
+    for (const CommandEntry& s : kCommands)
         if (s.name == name) {
             if (!first) first = &s;
             if (fits(s, c.args())) {
-                c.spec = &s;
+                c.entry = &s;
                 break;
             }
         }
     if (!first && name.starts_with("expect ") && isPath(w[1])) {
         name = "expect PATH";
         c.firstArg = 1;
-        for (const CommandSpec& s : kCommands)
+        for (const CommandEntry& s : kCommands)
             if (s.name == name) first = &s;
-        if (fits(*first, c.args())) c.spec = first;
+        if (fits(*first, c.args())) c.entry = first;
     }
     if (!first) {
         if (name.starts_with("pref ")) return "pref takes set KEY VALUE or delete KEY";
         if (name.starts_with("expect ")) return "unknown check \"" + w[1].text + "\"";
         return "unknown command \"" + name + "\"";
     }
-    if (!c.spec) return countProblem(*first, c.args());
+    if (!c.entry) return countProblem(*first, c.args());
     for (std::size_t i = 0; i < c.args(); ++i) {
-        const Arg a = c.spec->args[std::min(i, arity(*c.spec) - 1)];
+        const Arg a = c.entry->args[std::min(i, arity(*c.entry) - 1)];
         if (std::string_view what = mismatch(a, c.arg(i)); !what.empty())
             return "bad value \"" + c.arg(i).text + "\" for " +
                    (name == "expect PATH" ? "expect" : name) + ": " + std::string(what);

@@ -38,7 +38,7 @@ enum class Arg : std::uint8_t {
     Absent,    // the word absent
 };
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name; // "wait"; two words for the families: "pref set", "expect shown"
     std::array<Arg, 4> args{};
     std::uint8_t optional = 0; // how many of the last arguments may be left out
@@ -46,9 +46,9 @@ struct CommandSpec {
     void (*run)(ScenarioPlayer&, const Command&) = nullptr;
 };
 
-std::span<const CommandSpec> scenarioCommands();
+std::span<const CommandEntry> scenarioCommands();
 
-// Finds the entry of a split line and checks its arguments against it; sets c.spec and
+// Finds the entry of a split line and checks its arguments against it; sets c.entry and
 // c.firstArg. Returns the problem, or "" when the line is well formed.
 std::string resolveCommand(Command& c);
 

@@ -16,7 +16,7 @@ void ScenarioPlayer::play(const Scenario& s) {
     for (const Command& c : s.commands) {
         where_ = s.path + ":" + std::to_string(c.line);
         try {
-            c.spec->run(*this, c);
+            c.entry->run(*this, c);
         } catch (const Failed&) {
             throw;
         } catch (const Unusable&) {

@@ -22,8 +22,8 @@ bool quickToPlay(const village::Scenario& s) {
         const std::string& a = c.text(0);
         double v = 0;
         std::from_chars(a.data(), a.data() + a.size(), v);
-        if (c.spec->name == "wait") seconds += v;
-        if (c.spec->name == "frames") seconds += v / 50;
+        if (c.entry->name == "wait") seconds += v;
+        if (c.entry->name == "frames") seconds += v / 50;
     }
     return seconds <= 60;
 }
