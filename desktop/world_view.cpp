@@ -132,6 +132,7 @@ void WorldView::build(Object& o) {
     // Trigger volumes are invisible; a solid collider without a look is drawn as it is; the
     // player is the camera.
     if (!look && (!v || v->trigger || o.controller())) return;
+    if (look && look->shape == LookShape::None) return;
     Node n;
     n.object = &o;
     n.root = smgr_.addEmptySceneNode();

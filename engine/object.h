@@ -47,7 +47,9 @@ struct Camera {
 };
 
 // What an object looks like on screen: scene data for the hosts that draw, never read by the game.
-enum class LookShape : std::uint8_t { Box, Sphere, Cylinder, Capsule, Cone, Plane, Person };
+// None: a solid thing drawn by another object (a villager's collider, his figure on his own
+// object, which the scripts turn).
+enum class LookShape : std::uint8_t { Box, Sphere, Cylinder, Capsule, Cone, Plane, Person, None };
 struct Look {
     LookShape shape = LookShape::Box;
     Vec3 size{1, 1, 1};             // full extents in metres, like a volume's

@@ -560,14 +560,14 @@ private:
                 {"box", LookShape::Box},           {"sphere", LookShape::Sphere},
                 {"cylinder", LookShape::Cylinder}, {"capsule", LookShape::Capsule},
                 {"cone", LookShape::Cone},         {"plane", LookShape::Plane},
-                {"person", LookShape::Person}};
+                {"person", LookShape::Person},     {"none", LookShape::None}};
             bool found = false;
             for (auto& [n, k] : kShapes)
                 if (n == *shape) l.shape = k, found = true;
             if (!found)
                 problem(c.get("shape")->source(),
                         owner + ": unknown shape \"" + *shape +
-                            "\" (box, sphere, cylinder, capsule, cone, plane, person)");
+                            "\" (box, sphere, cylinder, capsule, cone, plane, person, none)");
         }
         if (auto size = vec3(c, "size", owner, kLookSize)) {
             if (size->x < 0 || size->y < 0 || size->z < 0)

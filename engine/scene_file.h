@@ -27,7 +27,8 @@
 //   collider = { shape = "box", size = [4, 3, 4] } # capsule, cylinder; size in metres
 //   look = { shape = "box", size = [2, 3, 2], offset = [0, 1.5, 0], color = "#a08060",
 //            mesh = "art/house.obj", tag = "Pir" }  # for the hosts that draw; shapes: box,
-//            # sphere, cylinder, capsule, cone, plane, person (a body, a head, the tag above)
+//            # sphere, cylinder, capsule, cone, plane, person (a body, a head, the tag above),
+//            # none (a solid thing another object draws)
 //   ui = { rect = [540, 300, 200, 50], caption = "Play", line = "", color = "#304050" }
 //            # a widget's place on the 1280x720 canvas; without a rect it gets the next slot
 //   controller = { front = "frontTrigger", walk_speed = 4.0, run_speed = 8.0, jump_speed = 5.0,

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLook{"unknownShape", "look = { shape = \"blob\" }",
                 "s.toml:3: object \"a\"'s look: unknown shape \"blob\" (box, sphere, cylinder, "
-                "capsule, cone, plane, person)"},
+                "capsule, cone, plane, person, none)"},
         BadLook{"negativeSize", "look = { size = [1, -2, 1] }",
                 "s.toml:3: object \"a\"'s look: a size must not be negative"},
         BadLook{"missingMesh", "look = { mesh = \"art/none.obj\" }",
