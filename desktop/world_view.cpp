@@ -98,6 +98,7 @@ scene::IMeshSceneNode* WorldView::addShape(Node& n, LookShape shape, core::vecto
     switch (shape) {
     case LookShape::Box:
     case LookShape::Person:
+    case LookShape::None: // never drawn; build() leaves such an object out
         mesh = g->createCubeMesh(size);
         break;
     case LookShape::Sphere:
