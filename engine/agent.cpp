@@ -19,6 +19,10 @@ double NavAgent::remainingDistance() const {
     return crowd_->remainingDistance(id_);
 }
 
+bool NavAgent::within(double metres) const {
+    return crowd_ && !owner_.gone() && crowd_->within(id_, metres);
+}
+
 void NavAgent::follow() {
     if (!crowd_ || owner_.gone()) return;
     const Vec3 feet = crowd_->position(id_);
