@@ -57,6 +57,8 @@ private:
     AgentSettings settings_;
     NavCrowd* crowd_ = nullptr;
     NavAgentId id_ = -1;
+    Vec3 headingOf_{0, 0, 0}; // the velocity the facing below was worked out from
+    double heading_ = 0;
 };
 
 // What the scene's navigation mesh is built from: the static colliders shown when it loads (the

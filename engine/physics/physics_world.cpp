@@ -206,7 +206,16 @@ struct Body {
     // A collider's shape and place as given, for queries that must not round through floats.
     std::optional<ShapeDesc> desc;
     Vec3 at{};
+    // Where the game last put it with setTransform (with yaw); nullopt before the first time.
+    std::optional<Vec3> placed;
 };
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool sameBits(Vec3 a, Vec3 b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+}
 
 struct WorldCore {
     btDefaultCollisionConfiguration config{smallPools()};
@@ -419,6 +428,10 @@ struct WorldCore {
         requirePlacement(position, yaw);
         Body& b = at(id);
         if (b.kind == BodyKind::Player) return teleportPlayer(position, yaw);
+        // Put back where it already is (the front trigger of a player standing still, an
+        // agent's body at rest): its transform and its box stay as they are.
+        if (b.placed && sameBits(*b.placed, position) && sameBits(b.yaw, yaw)) return;
+        b.placed = position;
         const btTransform t = placedAt(position, yaw);
         b.object->setWorldTransform(t);
         b.object->setInterpolationWorldTransform(t);
