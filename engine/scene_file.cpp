@@ -4,6 +4,7 @@
 #include "engine/controller.h"
 #include "engine/runtime.h"
 #include "engine/toml_limits.h"
+#include "engine/toml_parse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ public:
         }
         toml::table root;
         try {
-            root = toml::parse(text, path_);
+            root = parseToml(text, path_);
         } catch (const toml::parse_error& e) {
             problem(e.source(), std::string(e.description()));
             return {std::move(problems_.front().second)};
