@@ -19,7 +19,7 @@ void scRo::onStart() {
 // distance that is not a number (no path yet) never compares as reached.
 void scRo::onUpdate() {
     const auto count = static_cast<std::int32_t>(wayPoints.size());
-    if (agent->remainingDistance() <= agent->stoppingDistance()) {
+    if (agent->within(agent->stoppingDistance())) {
         ++m_CurrentWaypointIndex;
         const Vec3 at = gameObject().position();
         rt().trace().line("move", gameObject().name(), at.x, at.y, at.z);

@@ -75,8 +75,7 @@ void BM_VillageCrowdUpdate(benchmark::State& state) {
     walker.setDestination(ends[leg]);
     for (auto _ : state) {
         scene.stepAgents(0.02);
-        if (walker.remainingDistance() <= walker.stoppingDistance())
-            walker.setDestination(ends[leg ^= 1]);
+        if (walker.within(walker.stoppingDistance())) walker.setDestination(ends[leg ^= 1]);
     }
 }
 BENCHMARK(BM_VillageCrowdUpdate)->Unit(benchmark::kMicrosecond);

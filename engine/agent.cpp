@@ -5,9 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace village {
+
+namespace {
+// Bit for bit: atan2 tells -0 from +0.
+bool sameBits(Vec3 a, Vec3 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
 
 void NavAgent::setDestination(Vec3 target) {
     if (!crowd_ || owner_.gone()) return;
@@ -19,12 +27,23 @@ double NavAgent::remainingDistance() const {
     return crowd_->remainingDistance(id_);
 }
 
+bool NavAgent::within(double metres) const {
+    return crowd_ && !owner_.gone() && crowd_->within(id_, metres);
+}
+
 void NavAgent::follow() {
     if (!crowd_ || owner_.gone()) return;
     const Vec3 feet = crowd_->position(id_);
     const Vec3 v = crowd_->velocity(id_);
     owner_.placeAt(feet);
-    if (v.x * v.x + v.z * v.z > 1e-4) owner_.setYaw(std::atan2(v.x, v.z));
+    if (v.x * v.x + v.z * v.z > 1e-4) {
+        // Walking straight on, the crowd keeps the velocity to the bit: so is the facing.
+        if (!sameBits(v, headingOf_)) {
+            headingOf_ = v;
+            heading_ = std::atan2(v.x, v.z);
+        }
+        owner_.setYaw(heading_);
+    }
     if (const std::uint32_t body = owner_.body()) {
         const double lift = owner_.volume() ? owner_.volume()->size.y / 2 : 0;
         owner_.scene().physics().setTransform(body, feet + Vec3{0, lift, 0}, owner_.yaw());

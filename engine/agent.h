@@ -20,6 +20,9 @@ public:
     virtual void setDestination(Vec3 target) = 0;
     // Metres along the mesh to the destination; NaN while no complete path to it is known.
     virtual double remainingDistance() const = 0;
+    // remainingDistance() <= metres, false while no complete path is known; an agent may answer
+    // it without measuring the whole path.
+    virtual bool within(double metres) const { return remainingDistance() <= metres; }
     // Metres from the destination at which the walker counts it as reached.
     virtual double stoppingDistance() const = 0;
 };
@@ -35,6 +38,7 @@ public:
 
     void setDestination(Vec3 target) override;
     double remainingDistance() const override;
+    bool within(double metres) const override;
     double stoppingDistance() const override { return settings_.stoppingDistance; }
 
     const AgentSettings& settings() const { return settings_; }
@@ -53,6 +57,8 @@ private:
     AgentSettings settings_;
     NavCrowd* crowd_ = nullptr;
     NavAgentId id_ = -1;
+    Vec3 headingOf_{0, 0, 0}; // the velocity the facing below was worked out from
+    double heading_ = 0;
 };
 
 // What the scene's navigation mesh is built from: the static colliders shown when it loads (the

@@ -484,13 +484,22 @@ bool NavCrowd::hasDestination(NavAgentId a) const {
     return core_->agents.at(static_cast<std::size_t>(a)).hasTarget;
 }
 
+namespace {
+// The agent while it has a complete path to its destination; nullptr otherwise.
+const dtCrowdAgent* planned(const detail::NavCrowdCore& core, NavAgentId a) {
+    const auto& ag = core.agents.at(static_cast<std::size_t>(a));
+    if (!ag.hasTarget || ag.standing) return nullptr;
+    const dtCrowdAgent* d = core.crowd->getAgent(a);
+    if (d->targetState != DT_CROWDAGENT_TARGET_VALID || d->corridor.getLastPoly() != d->targetRef)
+        return nullptr;
+    return d;
+}
+} // namespace
+
 double NavCrowd::remainingDistance(NavAgentId a) const {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto& ag = core_->agents.at(static_cast<std::size_t>(a));
-    if (!ag.hasTarget || ag.standing) return nan;
-    const dtCrowdAgent* d = core_->crowd->getAgent(a);
-    if (d->targetState != DT_CROWDAGENT_TARGET_VALID || d->corridor.getLastPoly() != d->targetRef)
-        return nan;
+    const dtCrowdAgent* d = planned(*core_, a);
+    if (!d) return nan;
     int count = 0;
     const dtStatus st = mesh_.core_->query->findStraightPath(
         d->npos, d->corridor.getTarget(), d->corridor.getPath(), d->corridor.getPathCount(),
@@ -501,6 +510,23 @@ double NavCrowd::remainingDistance(NavAgentId a) const {
     for (int i = 1; i < count; ++i)
         sum += distance(fromFloats(s + 3 * (i - 1)), fromFloats(s + 3 * i));
     return sum;
+}
+
+bool NavCrowd::within(NavAgentId a, double metres) const {
+    const dtCrowdAgent* d = planned(*core_, a);
+    if (!d) return false;
+    // The straight path runs from the agent's place on its first polygon to the target's on
+    // the last, the very points found here: it is never shorter than the line between them.
+    // The margin covers the rounding of the path's sum.
+    const dtNavMeshQuery& q = *mesh_.core_->query;
+    const dtPolyRef* path = d->corridor.getPath();
+    const int n = d->corridor.getPathCount();
+    float from[3], to[3];
+    if (n > 0 && dtStatusSucceed(q.closestPointOnPolyBoundary(path[0], d->npos, from)) &&
+        dtStatusSucceed(q.closestPointOnPolyBoundary(path[n - 1], d->corridor.getTarget(), to)) &&
+        distance(fromFloats(from), fromFloats(to)) > metres + 1e-3)
+        return false;
+    return remainingDistance(a) <= metres;
 }
 
 Vec3 NavCrowd::position(NavAgentId a) const {

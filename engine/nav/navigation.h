@@ -119,6 +119,9 @@ public:
     // the mesh, or one that cannot be reached, makes the agent stand.
     void setDestination(NavAgentId agent, Vec3 target);
     double remainingDistance(NavAgentId agent) const; // NaN: no complete path known
+    // remainingDistance(agent) <= metres, without the path while the destination is plainly
+    // farther off than that.
+    bool within(NavAgentId agent, double metres) const;
     bool hasDestination(NavAgentId agent) const;
     Vec3 position(NavAgentId agent) const;
     Vec3 velocity(NavAgentId agent) const;

@@ -206,7 +206,16 @@ struct Body {
     // A collider's shape and place as given, for queries that must not round through floats.
     std::optional<ShapeDesc> desc;
     Vec3 at{};
+    // Where the game last put it with setTransform (with yaw); nullopt before the first time.
+    std::optional<Vec3> placed;
 };
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool sameBits(Vec3 a, Vec3 b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+}
 
 struct WorldCore {
     btDefaultCollisionConfiguration config{smallPools()};
@@ -259,6 +268,7 @@ struct WorldCore {
     btRigidBody* playerBody() const { return btRigidBody::upcast(bodies[player - 1].object.get()); }
 
     void insert(Body& b) {
+        probeMemo.valid = false;
         btCollisionObject* o = b.object.get();
         if (b.kind == BodyKind::Volume)
             world.addCollisionObject(o, b.group, b.mask);
@@ -272,6 +282,7 @@ struct WorldCore {
     }
 
     void takeOut(Body& b) {
+        probeMemo.valid = false;
         world.removeCollisionObject(b.object.get());
         std::erase(awake, b.object.get());
         std::erase(endless, b.object.get());
@@ -419,11 +430,20 @@ struct WorldCore {
         requirePlacement(position, yaw);
         Body& b = at(id);
         if (b.kind == BodyKind::Player) return teleportPlayer(position, yaw);
+        // Put back where it already is (the front trigger of a player standing still, an
+        // agent's body at rest): its transform and its box stay as they are.
+        if (b.placed && sameBits(*b.placed, position) && sameBits(b.yaw, yaw)) return;
+        b.placed = position;
         const btTransform t = placedAt(position, yaw);
         b.object->setWorldTransform(t);
         b.object->setInterpolationWorldTransform(t);
         b.yaw = yaw;
-        if (b.enabled) world.updateSingleAabb(b.object.get());
+        if (!b.enabled) return;
+        const btBroadphaseProxy* proxy = b.object->getBroadphaseHandle();
+        const bool ground = b.kind == BodyKind::Collider && probeMemo.valid;
+        if (ground && inProbeBox(proxy->m_aabbMin, proxy->m_aabbMax)) probeMemo.valid = false;
+        world.updateSingleAabb(b.object.get());
+        if (ground && inProbeBox(proxy->m_aabbMin, proxy->m_aabbMax)) probeMemo.valid = false;
     }
 
     void teleportPlayer(Vec3 feet, double yaw) {
@@ -468,12 +488,51 @@ struct WorldCore {
         btVector3 normal{0, 1, 0};
     };
 
+    // The last ground probe and the box it swept, widened. A player standing still asks the same
+    // again every step: the answer stands while no collider was added, taken out, or moved in or
+    // out of that box.
+    struct ProbeMemo {
+        bool valid = false;
+        btVector3 centre{0, 0, 0};
+        double drop = 0, minNormalY = 0;
+        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+        Ground ground;
+    };
+    ProbeMemo probeMemo;
+
+    static bool sameVector(const btVector3& a, const btVector3& b) {
+        return std::bit_cast<std::uint32_t>(a.x()) == std::bit_cast<std::uint32_t>(b.x()) &&
+               std::bit_cast<std::uint32_t>(a.y()) == std::bit_cast<std::uint32_t>(b.y()) &&
+               std::bit_cast<std::uint32_t>(a.z()) == std::bit_cast<std::uint32_t>(b.z());
+    }
+    bool inProbeBox(const btVector3& lo, const btVector3& hi) const {
+        const ProbeMemo& m = probeMemo;
+        return lo.x() <= m.hi.x() && hi.x() >= m.lo.x() && lo.y() <= m.hi.y() &&
+               hi.y() >= m.lo.y() && lo.z() <= m.hi.z() && hi.z() >= m.lo.z();
+    }
+
     // A sphere a little narrower than the capsule dropped from its centre to just below the feet.
-    Ground probeGround(const btVector3& centre, const MotorSettings& cfg, double minNormalY) const {
+    Ground probeGround(const btVector3& centre, const MotorSettings& cfg, double minNormalY) {
         const double drop = playerHalfHeight - groundSphere->getRadius() + cfg.groundProbe;
+        ProbeMemo& m = probeMemo;
+        if (m.valid && sameVector(m.centre, centre) && sameBits(m.drop, drop) &&
+            sameBits(m.minNormalY, minNormalY))
+            return m.ground;
         StaticSweep cb(centre, centre - btVector3(0, sc(drop), 0));
-        if (!sweep(*groundSphere, cb) || cb.m_hitNormalWorld.y() < minNormalY) return {};
-        return {true, cb.m_hitNormalWorld};
+        Ground found;
+        if (sweep(*groundSphere, cb) && cb.m_hitNormalWorld.y() >= minNormalY)
+            found = {true, cb.m_hitNormalWorld};
+        // Wide of the sphere's own box and its margin, so that no box the sweep looked at is
+        // left out.
+        const btScalar r = groundSphere->getRadius() + 0.5f;
+        m = {true,
+             centre,
+             drop,
+             minNormalY,
+             centre - btVector3(r, sc(drop) + r, r),
+             centre + btVector3(r, r, r),
+             found};
+        return found;
     }
 
     // Walking into a low edge: if the way ahead is blocked at the feet but clear one step
@@ -642,6 +701,7 @@ struct WorldCore {
             return;
         fixed.optimizeTopDown();
         fixedLeavesBalanced = fixed.m_leaves;
+        probeMemo.valid = false; // the sweep meets the boxes in another order now
     }
 };
 

@@ -122,6 +122,29 @@ TEST_F(Crowd, SameDestinationAgainKeepsThePath) {
     EXPECT_TRUE(std::isnan(crowd.remainingDistance(a)));
 }
 
+// The quick answer to "arrived?" is the measured one at every step of a walk round the block,
+// for thresholds far off, around the distance left, and right at it; and false while no
+// complete path is known.
+TEST_F(Crowd, WithinAgreesWithTheDistanceLeftAtEveryStep) {
+    const NavAgentId a = add({-6, 0, 0});
+    EXPECT_FALSE(crowd.within(a, 1e9)); // no destination
+    crowd.setDestination(a, {6, 0, 0});
+    EXPECT_FALSE(crowd.within(a, 1e9)); // not planned yet
+    for (int i = 0; i < 13 * 50; ++i) {
+        crowd.update(0.02);
+        const double left = crowd.remainingDistance(a);
+        ASSERT_FALSE(std::isnan(left));
+        for (const double m : {0.0, 0.5, 2.0, left - 1e-4, left, std::nextafter(left, 0.0),
+                               left + 1e-4, left * 0.9, 100.0}) {
+            ASSERT_EQ(crowd.within(a, m), left <= m) << "step " << i << ", " << m << " m";
+        }
+    }
+    EXPECT_TRUE(crowd.within(a, 0.5));      // arrived
+    crowd.setDestination(a, {6.5, 0, 6.5}); // the walled-in yard: the agent stands
+    run(1);
+    EXPECT_FALSE(crowd.within(a, 1e9));
+}
+
 struct Unreachable {
     const char* name;
     Vec3 target;

@@ -202,6 +202,45 @@ TEST_F(MotorTest, GroundCheckIgnoresTriggerVolumes) {
     EXPECT_LT(motor.velocity().y, -2.5);
 }
 
+// Standing still, the player asks about the same ground every step: whatever takes the box it
+// stands on away is seen at the next step.
+struct FloorChange {
+    const char* name;
+    void (*change)(PhysicsWorld&, BodyId box);
+    friend void PrintTo(const FloorChange& c, std::ostream* os) { *os << c.name; }
+};
+
+class FloorChangeTest : public MotorTest, public ::testing::WithParamInterface<FloorChange> {};
+
+TEST_P(FloorChangeTest, IsSeenByTheNextStep) {
+    world.setTransform(ground, {0, -50, 0}, 0);
+    const BodyId box = world.addCollider(ShapeDesc::box({2, 0.5, 2}), {0, -0.5, 0});
+    motor.teleport({0, 0, 0}, 0);
+    run(0.5);
+    ASSERT_TRUE(motor.grounded());
+    const Vec3 before = motor.position();
+    world.step();
+    ASSERT_EQ(motor.position(), before); // standing still to the bit
+    GetParam().change(world, box);
+    world.step();
+    EXPECT_FALSE(motor.grounded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FloorChangeTest,
+    ::testing::Values(FloorChange{"movedAway",
+                                  [](PhysicsWorld& w, BodyId b) {
+                                      w.setTransform(b, {10, -0.5, 0}, 0);
+                                  }},
+                      FloorChange{"movedDown",
+                                  [](PhysicsWorld& w, BodyId b) {
+                                      w.setTransform(b, {0, -0.7, 0}, 0);
+                                  }},
+                      FloorChange{"disabled",
+                                  [](PhysicsWorld& w, BodyId b) { w.setEnabled(b, false); }},
+                      FloorChange{"removed", [](PhysicsWorld& w, BodyId b) { w.removeBody(b); }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(MotorTest, FrontPointIsAheadAtChestHeight) {
     motor.teleport({1, 0, 2}, kPi / 2);
     const Vec3 p = motor.frontPoint(0.8);
