@@ -98,7 +98,7 @@ GameStore::~GameStore() {
     if (!tempDir_.empty()) fs::remove_all(tempDir_, ec);
 }
 
-std::vector<fs::path> bakedNavFolders(const fs::path& assets) {
+std::vector<fs::path> bakedFolders(const fs::path& assets) {
     std::vector<fs::path> folders{assets / "nav"};
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -108,8 +108,7 @@ std::vector<fs::path> bakedNavFolders(const fs::path& assets) {
 
 GameHost::GameHost(PrefStore& store, Trace& trace, GameConfig config)
     : scripts_(gameScripts()), store_(store), trace_(trace), config_(std::move(config)),
-      ownNavMeshes_(config_.navMeshes ? std::vector<fs::path>{} : bakedNavFolders(config_.assets)) {
-}
+      ownNavMeshes_(config_.navMeshes ? std::vector<fs::path>{} : bakedFolders(config_.assets)) {}
 
 GameHost::~GameHost() {
     quit();
@@ -126,6 +125,7 @@ std::vector<std::string> GameHost::boot() {
     c.notices = config_.notices;
     c.platform = config_.platform;
     c.navMeshes = &navMeshes();
+    if (config_.sceneBakes) c.bakedScenes = bakedFolders(config_.assets);
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);
     rt_->setAudio(config_.audio); // before the scene loads, so its autoplay clips are heard
     ++boots_;

@@ -36,11 +36,12 @@ struct GameConfig {
     // Navigation meshes shared by hosts one after another (the scenario files of one run); none:
     // the host keeps its own, over its restarts.
     NavMeshCache* navMeshes = nullptr;
+    bool sceneBakes = true; // scenes are read from their bakes where these match their text
 };
 
-// Where a game looks for the navigation meshes baked with its scenes: ASSETS/nav as installed,
-// then the nav folder beside the running binary (the build tree).
-std::vector<std::filesystem::path> bakedNavFolders(const std::filesystem::path& assets);
+// Where a game looks for the navigation meshes and scene documents baked with its scenes:
+// ASSETS/nav as installed, then the nav folder beside the running binary (the build tree).
+std::vector<std::filesystem::path> bakedFolders(const std::filesystem::path& assets);
 
 // A preference store the host plays on: a file (kept), a fresh temporary file (removed when the
 // handle goes), or memory. Opening notices go to `notices`.

@@ -1,11 +1,15 @@
 #include "app/nav_bake.h"
 
 #include "app/game_scripts.h"
+#include "engine/checksum.h"
 #include "engine/runtime.h"
+#include "engine/scene_doc.h"
+#include "engine/toml_parse.h"
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace village {
@@ -31,6 +35,26 @@ std::vector<int> sceneIndices(const fs::path& assets, std::error_code& ec) {
     return out;
 }
 
+// Through a temporary beside it: a file is there whole or not at all.
+bool writeWhole(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    fs::path temp = path;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    return !ec;
+}
+
+// The key a bake carries after its magic.
+std::uint64_t sceneDocKeyOf(const std::vector<unsigned char>& bake) {
+    return bake.size() >= 16 ? loadU64(bake.data() + 8) : 0;
+}
+
 } // namespace
 
 NavBakeResult bakeNavMeshes(const fs::path& assets, const fs::path& out) {
@@ -44,6 +68,7 @@ NavBakeResult bakeNavMeshes(const fs::path& assets, const fs::path& out) {
     const ScriptRegistry scripts = gameScripts();
     NavMeshCache cache; // no baked files: every mesh is built here
     std::vector<std::pair<std::string, const NavMeshData*>> meshes;
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> docs;
     for (int index : scenes) {
         auto store = makeMemoryStore();
         Trace trace;
@@ -53,9 +78,16 @@ NavBakeResult bakeNavMeshes(const fs::path& assets, const fs::path& out) {
         Runtime rt(scripts, *store, trace, config);
         std::vector<std::string> problems = rt.loadScene(index);
         r.problems.insert(r.problems.end(), problems.begin(), problems.end());
-        if (!problems.empty() || !rt.scene().navMesh()) continue;
-        meshes.emplace_back("scene" + std::to_string(index),
-                            cache.find(rt.scene().navMesh()->key()));
+        if (!problems.empty()) continue;
+        const std::string name = "scene" + std::to_string(index);
+        const fs::path file = assets / (name + ".toml");
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const SceneDoc doc(parseToml(text.str(), file.string()));
+        docs.emplace_back(name, doc.baked(sceneDocKey(text.str())));
+        if (rt.scene().navMesh())
+            meshes.emplace_back(name, cache.find(rt.scene().navMesh()->key()));
     }
     if (!r.problems.empty()) return r;
 
@@ -65,7 +97,7 @@ NavBakeResult bakeNavMeshes(const fs::path& assets, const fs::path& out) {
         return r;
     }
     std::ofstream list(out / "navmesh.txt.part", std::ios::binary | std::ios::trunc);
-    list << "# The navigation meshes baked with the scenes: file, key, bytes\n";
+    list << "# The navigation meshes and scene documents baked with the scenes: file, key, bytes\n";
     for (const auto& [name, data] : meshes) {
         const std::string file = name + ".navmesh";
         if (!data || !writeBakedNavMesh(out / file, *data)) {
@@ -73,6 +105,16 @@ NavBakeResult bakeNavMeshes(const fs::path& assets, const fs::path& out) {
             return r;
         }
         list << file << ' ' << std::hex << data->key << std::dec << ' ' << data->bytes.size()
+             << '\n';
+        r.baked.push_back(file);
+    }
+    for (const auto& [name, bytes] : docs) {
+        const std::string file = name + ".scenedoc";
+        if (!writeWhole(out / file, bytes)) {
+            r.problems.push_back((out / file).string() + ": cannot write the baked scene");
+            return r;
+        }
+        list << file << ' ' << std::hex << sceneDocKeyOf(bytes) << std::dec << ' ' << bytes.size()
              << '\n';
         r.baked.push_back(file);
     }

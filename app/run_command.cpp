@@ -41,8 +41,9 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
     config.notices = &err;
     // Built or read once, walked on by every file's game.
     std::optional<NavMeshCache> ownNavMeshes;
-    if (!options.navMeshes) ownNavMeshes.emplace(bakedNavFolders(options.assets));
+    if (!options.navMeshes) ownNavMeshes.emplace(bakedFolders(options.assets));
     config.navMeshes = options.navMeshes ? options.navMeshes : &*ownNavMeshes;
+    config.sceneBakes = options.sceneBakes;
 
     int passed = 0, failed = 0, status = 0;
     std::optional<GameStore> shared;

@@ -20,8 +20,9 @@ struct RunOptions {
     bool developer = false;
     std::filesystem::path assets;
     // The navigation meshes every file's game walks on; none: one set for the whole run, the
-    // baked ones read from bakedNavFolders(assets).
+    // baked ones read from bakedFolders(assets).
     NavMeshCache* navMeshes = nullptr;
+    bool sceneBakes = true; // false: every scene read from its text
 };
 
 // Runs each file in a fresh game; prints failed checks and "N passed, M failed" to out,

@@ -51,7 +51,7 @@ void BM_VillageNavMeshFrom(benchmark::State& state, bool baked) {
     kept.mesh("scene0", nav.geometry, nav.settings);
     for (auto _ : state) {
         if (baked) {
-            NavMeshCache cache(bakedNavFolders(VILLAGE_ASSETS));
+            NavMeshCache cache(bakedFolders(VILLAGE_ASSETS));
             auto mesh = cache.mesh("scene0", nav.geometry, nav.settings);
             if (cache.counts().baked != 1) return state.SkipWithError("no bake of the village");
             benchmark::DoNotOptimize(mesh);

@@ -33,7 +33,7 @@ Runtime::~Runtime() {
 std::vector<std::string> Runtime::loadScene(int index) {
     const auto path = config_.assets / ("scene" + std::to_string(index) + ".toml");
     auto next = std::make_unique<Scene>(*this, index);
-    std::vector<std::string> problems = loadSceneFile(path, *next, scripts_);
+    std::vector<std::string> problems = loadSceneFile(path, *next, scripts_, config_.bakedScenes);
     if (!problems.empty()) return problems;
     trace_.line("load-scene", index);
     if (audio_ && scene_) audio_->sceneEnding();

@@ -54,6 +54,7 @@ struct RuntimeConfig {
     std::ostream* notices = nullptr;   // where a failing store says so, once
     Platform* platform = nullptr;      // what the device asks of the machine; none headless
     NavMeshCache* navMeshes = nullptr; // the host's meshes, which outlive it; none: each built
+    std::vector<std::filesystem::path> bakedScenes; // where the scenes' bakes are looked for
 };
 
 // What the scripts reach of the runtime.

@@ -3,13 +3,17 @@
 #include "engine/agent.h"
 #include "engine/controller.h"
 #include "engine/runtime.h"
+#include "engine/scene_doc.h"
 #include "engine/toml_limits.h"
 #include "engine/toml_parse.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -82,20 +86,25 @@ public:
         if (auto refused = checkTomlLimits(text)) {
             return {path_ + ':' + std::to_string(refused->line) + ": " + refused->what};
         }
-        toml::table root;
+        std::optional<SceneDoc> doc;
         try {
-            root = parseToml(text, path_);
+            doc.emplace(parseToml(text, path_));
         } catch (const toml::parse_error& e) {
-            problem(e.source(), std::string(e.description()));
+            const toml::source_position at = e.source().begin;
+            problem({{at.line, at.column}}, std::string(e.description()));
             return {std::move(problems_.front().second)};
         }
+        return build(doc->root());
+    }
+
+    std::vector<std::string> build(const DocNode& root) {
         checkKeys(root, {"object", "script"}, "the scene");
-        const toml::array* objects = arrayOfTables(root, "object");
-        const toml::array* scripts = arrayOfTables(root, "script");
-        std::vector<std::pair<Object*, const toml::table*>> built;
+        const DocNode* objects = arrayOfTables(root, "object");
+        const DocNode* scripts = arrayOfTables(root, "script");
+        std::vector<std::pair<Object*, const DocNode*>> built;
         if (objects)
-            for (const toml::node& n : *objects)
-                if (Object* o = declareObject(*n.as_table())) built.emplace_back(o, n.as_table());
+            for (const DocNode& n : *objects)
+                if (Object* o = declareObject(*n.asTable())) built.emplace_back(o, n.asTable());
         for (auto& [o, t] : built) buildComponents(*o, *t);
         for (auto& [o, t] : built) breakParentLoop(*o, *t);
         for (auto& [cam, where] : follows_)
@@ -110,17 +119,17 @@ public:
                                              o->look()->anim + "\" with an animator");
         }
         for (auto& [o, t] : built) // after the volumes: it names its front volume
-            if (const toml::table* c = subTable(*t, "controller", "object \"" + o->name() + "\""))
+            if (const DocNode* c = subTable(*t, "controller", "object \"" + o->name() + "\""))
                 buildController(*o, *c);
         scene_.physics().addGround(0);
         for (auto& [o, t] : built) buildBody(*o, *t);
         buildNavigation(built);
         scene_.bodiesChanged(); // objects that start hidden start without their bodies
         scene_.syncBodies();
-        std::vector<std::pair<Script*, const toml::table*>> placed;
+        std::vector<std::pair<Script*, const DocNode*>> placed;
         if (scripts)
-            for (const toml::node& n : *scripts)
-                if (Script* s = declareScript(*n.as_table())) placed.emplace_back(s, n.as_table());
+            for (const DocNode& n : *scripts)
+                if (Script* s = declareScript(*n.asTable())) placed.emplace_back(s, n.asTable());
         for (auto& [s, t] : placed) wire(*s, *t);
         for (auto& [o, t] : built) bindButton(*o, *t);
         bindAnimationEvents();
@@ -133,27 +142,27 @@ public:
     }
 
 private:
-    void problem(const toml::source_region& where, std::string what) {
+    void problem(DocRegion where, std::string what) {
         std::ostringstream m;
         m << path_ << ':' << where.begin.line << ": " << what;
         problems_.emplace_back(where.begin.line, m.str());
     }
 
-    void checkKeys(const toml::table& t, Keys allowed, std::string_view what) {
-        for (auto&& [k, v] : t) {
+    void checkKeys(const DocNode& t, Keys allowed, std::string_view what) {
+        for (const DocEntry& e : t.entries()) {
             bool ok = false;
-            for (auto a : allowed) ok = ok || a == k.str();
+            for (auto a : allowed) ok = ok || a == e.key;
             if (!ok)
-                problem(k.source(),
-                        "unknown key \"" + std::string(k.str()) + "\" in " + std::string(what));
+                problem(e.keySource,
+                        "unknown key \"" + std::string(e.key) + "\" in " + std::string(what));
         }
     }
 
-    const toml::array* arrayOfTables(const toml::table& root, std::string_view key) {
-        const toml::node* n = root.get(key);
+    const DocNode* arrayOfTables(const DocNode& root, std::string_view key) {
+        const DocNode* n = root.get(key);
         if (!n) return nullptr;
-        const toml::array* a = n->as_array();
-        if (!a || !a->is_array_of_tables()) {
+        const DocNode* a = n->asArray();
+        if (!a || !a->isArrayOfTables()) {
             problem(n->source(), "\"" + std::string(key) + "\" must be written as [[" +
                                      std::string(key) + "]] tables");
             return nullptr;
@@ -161,43 +170,42 @@ private:
         return a;
     }
 
-    const toml::table* subTable(const toml::table& t, std::string_view key,
-                                std::string_view owner) {
-        const toml::node* n = t.get(key);
+    const DocNode* subTable(const DocNode& t, std::string_view key, std::string_view owner) {
+        const DocNode* n = t.get(key);
         if (!n) return nullptr;
-        if (!n->is_table()) {
+        if (!n->isTable()) {
             problem(n->source(),
                     std::string(owner) + ": \"" + std::string(key) + "\" must be a table");
             return nullptr;
         }
-        return n->as_table();
+        return n->asTable();
     }
 
-    std::optional<std::string> text(const toml::table& t, std::string_view key,
-                                    std::string_view owner, bool required) {
-        const toml::node* n = t.get(key);
+    std::optional<std::string> text(const DocNode& t, std::string_view key, std::string_view owner,
+                                    bool required) {
+        const DocNode* n = t.get(key);
         if (!n) {
             if (required)
                 problem(t.source(),
                         std::string(owner) + ": \"" + std::string(key) + "\" is missing");
             return std::nullopt;
         }
-        if (!n->is_string()) {
+        if (!n->isText()) {
             problem(n->source(),
                     std::string(owner) + ": \"" + std::string(key) + "\" must be a text");
             return std::nullopt;
         }
-        return n->as_string()->get();
+        return std::string(n->text());
     }
 
     // A number in `range`; nullopt (with the problem told) when it is absent or not so.
-    std::optional<double> number(const toml::table& t, std::string_view key, std::string_view owner,
+    std::optional<double> number(const DocNode& t, std::string_view key, std::string_view owner,
                                  const Range& range) {
-        const toml::node* n = t.get(key);
+        const DocNode* n = t.get(key);
         if (!n) return std::nullopt;
         std::optional<double> v;
-        if (n->is_integer()) v = static_cast<double>(n->as_integer()->get());
-        if (n->is_floating_point()) v = n->as_floating_point()->get();
+        if (n->isInteger()) v = static_cast<double>(n->integer());
+        if (n->isFloat()) v = n->number();
         if (!v) {
             problem(n->source(),
                     std::string(owner) + ": \"" + std::string(key) + "\" must be a number");
@@ -211,16 +219,16 @@ private:
         return v;
     }
 
-    std::optional<std::int64_t> integer(const toml::table& t, std::string_view key,
+    std::optional<std::int64_t> integer(const DocNode& t, std::string_view key,
                                         std::string_view owner, const Range& range) {
-        const toml::node* n = t.get(key);
+        const DocNode* n = t.get(key);
         if (!n) return std::nullopt;
-        if (!n->is_integer()) {
+        if (!n->isInteger()) {
             problem(n->source(),
                     std::string(owner) + ": \"" + std::string(key) + "\" must be a whole number");
             return std::nullopt;
         }
-        const std::int64_t v = n->as_integer()->get();
+        const std::int64_t v = n->integer();
         if (!inRange(static_cast<double>(v), range)) {
             problem(n->source(), std::string(owner) + ": \"" + std::string(key) + "\" is " +
                                      std::to_string(v) + ", it must be " + rangeText(range));
@@ -229,31 +237,30 @@ private:
         return v;
     }
 
-    std::optional<bool> boolean(const toml::table& t, std::string_view key,
-                                std::string_view owner) {
-        const toml::node* n = t.get(key);
+    std::optional<bool> boolean(const DocNode& t, std::string_view key, std::string_view owner) {
+        const DocNode* n = t.get(key);
         if (!n) return std::nullopt;
-        if (!n->is_boolean()) {
+        if (!n->isBoolean()) {
             problem(n->source(),
                     std::string(owner) + ": \"" + std::string(key) + "\" must be true or false");
             return std::nullopt;
         }
-        return n->as_boolean()->get();
+        return n->boolean();
     }
 
-    std::optional<Vec3> vec3(const toml::table& t, std::string_view key, std::string_view owner,
+    std::optional<Vec3> vec3(const DocNode& t, std::string_view key, std::string_view owner,
                              const Range& range) {
-        const toml::node* n = t.get(key);
+        const DocNode* n = t.get(key);
         if (!n) return std::nullopt;
-        const toml::array* a = n->as_array();
+        const DocNode* a = n->asArray();
         double xyz[3] = {0, 0, 0};
         bool ok = a && a->size() == 3;
         for (std::size_t i = 0; ok && i < 3; ++i) {
-            const toml::node& e = *a->get(i);
-            if (e.is_integer())
-                xyz[i] = static_cast<double>(e.as_integer()->get());
-            else if (e.is_floating_point())
-                xyz[i] = e.as_floating_point()->get();
+            const DocNode& e = *a->at(i);
+            if (e.isInteger())
+                xyz[i] = static_cast<double>(e.integer());
+            else if (e.isFloat())
+                xyz[i] = e.number();
             else
                 ok = false;
         }
@@ -272,29 +279,28 @@ private:
         return Vec3{xyz[0], xyz[1], xyz[2]};
     }
 
-    std::vector<std::string> names(const toml::table& t, std::string_view key,
-                                   std::string_view owner) {
+    std::vector<std::string> names(const DocNode& t, std::string_view key, std::string_view owner) {
         std::vector<std::string> out;
-        const toml::node* n = t.get(key);
+        const DocNode* n = t.get(key);
         if (!n) return out;
-        const toml::array* a = n->as_array();
+        const DocNode* a = n->asArray();
         if (!a) {
             problem(n->source(),
                     std::string(owner) + ": \"" + std::string(key) + "\" must be a list of texts");
             return out;
         }
-        for (const toml::node& e : *a) {
-            if (!e.is_string()) {
+        for (const DocNode& e : *a) {
+            if (!e.isText()) {
                 problem(e.source(), std::string(owner) + ": \"" + std::string(key) +
                                         "\" must be a list of texts");
                 continue;
             }
-            out.push_back(e.as_string()->get());
+            out.emplace_back(e.text());
         }
         return out;
     }
 
-    Object* declareObject(const toml::table& t) {
+    Object* declareObject(const DocNode& t) {
         checkKeys(t,
                   {"name", "active", "parent", "position", "yaw", "camera", "clip", "animator",
                    "label", "input", "button", "volume", "collider", "controller", "probes", "look",
@@ -313,7 +319,7 @@ private:
         return &scene_.add(*name);
     }
 
-    void buildComponents(Object& o, const toml::table& t) {
+    void buildComponents(Object& o, const DocNode& t) {
         const std::string owner = "object \"" + o.name() + "\"";
         if (auto a = boolean(t, "active", owner)) o.setInitiallyActive(*a);
         if (auto p = text(t, "parent", owner, false)) {
@@ -331,7 +337,7 @@ private:
             o.setYaw(*y * 3.14159265358979323846 / 180.0);
         if (auto probes = integer(t, "probes", owner, kProbes))
             o.setInitialProbes(static_cast<int>(*probes));
-        if (const toml::table* c = subTable(t, "camera", owner)) {
+        if (const DocNode* c = subTable(t, "camera", owner)) {
             const std::string who = owner + "'s camera";
             checkKeys(*c, {"depth", "position", "target", "follow", "offset"}, who);
             Camera cam;
@@ -351,7 +357,7 @@ private:
             if (auto off = vec3(*c, "offset", who, kCoordinate)) cam.offset = *off;
             o.addCamera(cam);
         }
-        if (const toml::table* c = subTable(t, "clip", owner)) {
+        if (const DocNode* c = subTable(t, "clip", owner)) {
             checkKeys(*c, {"length", "loop", "autoplay"}, owner + "'s clip");
             auto len = number(*c, "length", owner + "'s clip", kClipSeconds);
             if (!c->get("length"))
@@ -360,25 +366,25 @@ private:
                       boolean(*c, "loop", owner + "'s clip").value_or(false),
                       boolean(*c, "autoplay", owner + "'s clip").value_or(false));
         }
-        if (const toml::table* c = subTable(t, "animator", owner)) {
+        if (const DocNode* c = subTable(t, "animator", owner)) {
             checkKeys(*c, {"bools", "triggers", "states"}, owner + "'s animator");
             o.addAnimator(names(*c, "bools", owner + "'s animator"),
                           names(*c, "triggers", owner + "'s animator"));
             buildStates(o, *c, owner + "'s animator");
         }
-        if (const toml::table* c = subTable(t, "label", owner)) {
+        if (const DocNode* c = subTable(t, "label", owner)) {
             checkKeys(*c, {"text"}, owner + "'s label");
             o.addLabel(text(*c, "text", owner + "'s label", false).value_or(""));
         }
-        if (const toml::table* c = subTable(t, "input", owner)) {
+        if (const DocNode* c = subTable(t, "input", owner)) {
             checkKeys(*c, {"text"}, owner + "'s input");
             o.addInput(text(*c, "text", owner + "'s input", false).value_or(""));
         }
-        if (const toml::table* c = subTable(t, "agent", owner)) buildAgent(o, *c, owner);
-        if (const toml::table* c = subTable(t, "look", owner)) buildLook(o, *c);
-        if (const toml::table* c = subTable(t, "ui", owner)) buildWidget(o, *c);
-        if (const toml::table* c = subTable(t, "volume", owner)) buildVolume(o, *c, true);
-        if (const toml::table* c = subTable(t, "collider", owner)) {
+        if (const DocNode* c = subTable(t, "agent", owner)) buildAgent(o, *c, owner);
+        if (const DocNode* c = subTable(t, "look", owner)) buildLook(o, *c);
+        if (const DocNode* c = subTable(t, "ui", owner)) buildWidget(o, *c);
+        if (const DocNode* c = subTable(t, "volume", owner)) buildVolume(o, *c, true);
+        if (const DocNode* c = subTable(t, "collider", owner)) {
             if (t.get("volume"))
                 problem(c->source(), owner + ": an object has a volume or a collider, not both");
             else
@@ -387,7 +393,7 @@ private:
     }
 
     // A loop of parents would hide the objects from each other for ever; the loader cuts it.
-    void breakParentLoop(Object& o, const toml::table& t) {
+    void breakParentLoop(Object& o, const DocNode& t) {
         std::size_t steps = 0;
         for (const Object* p = o.parent(); p; p = p->parent()) {
             if (p == &o || ++steps > scene_.objects().size()) {
@@ -401,16 +407,16 @@ private:
 
     // states = [{ name = "ston", trigger = "isSton", length = 6, events = [{ time = 1.5,
     //            call = "takeston" }] }]: the events' operations are bound after the scripts.
-    void buildStates(Object& o, const toml::table& c, const std::string& owner) {
-        const toml::node* n = c.get("states");
+    void buildStates(Object& o, const DocNode& c, const std::string& owner) {
+        const DocNode* n = c.get("states");
         if (!n) return;
-        const toml::array* a = n->as_array();
-        if (!a || !a->is_array_of_tables()) {
+        const DocNode* a = n->asArray();
+        if (!a || !a->isArrayOfTables()) {
             problem(n->source(), owner + ": \"states\" must be a list of tables");
             return;
         }
-        for (const toml::node& e : *a) {
-            const toml::table& st = *e.as_table();
+        for (const DocNode& e : *a) {
+            const DocNode& st = *e.asTable();
             checkKeys(st, {"name", "trigger", "length", "events"}, owner + "'s state");
             AnimState state;
             state.name = text(st, "name", owner + "'s state", true).value_or("");
@@ -427,14 +433,14 @@ private:
             else if (len && *len <= 0)
                 problem(st.get("length")->source(), who + ": \"length\" must be greater than 0");
             state.length = fromSeconds(len.value_or(0));
-            std::vector<std::pair<AnimEvent, const toml::table*>> events;
-            if (const toml::node* ev = st.get("events")) {
-                const toml::array* ea = ev->as_array();
-                if (!ea || !ea->is_array_of_tables()) {
+            std::vector<std::pair<AnimEvent, const DocNode*>> events;
+            if (const DocNode* ev = st.get("events")) {
+                const DocNode* ea = ev->asArray();
+                if (!ea || !ea->isArrayOfTables()) {
                     problem(ev->source(), who + ": \"events\" must be a list of tables");
                 } else {
-                    for (const toml::node& x : *ea) {
-                        const toml::table& et = *x.as_table();
+                    for (const DocNode& x : *ea) {
+                        const DocNode& et = *x.asTable();
                         checkKeys(et, {"time", "call"}, who + "'s event");
                         AnimEvent event;
                         event.call = text(et, "call", who + "'s event", true).value_or("");
@@ -482,7 +488,7 @@ private:
 
     // agent = { speed = 1.6, acceleration = 8, radius = 0.4, height = 1.8,
     //           stopping_distance = 0.5 }
-    void buildAgent(Object& o, const toml::table& c, const std::string& owner) {
+    void buildAgent(Object& o, const DocNode& c, const std::string& owner) {
         const std::string who = owner + "'s agent";
         checkKeys(c, {"speed", "acceleration", "radius", "height", "stopping_distance"}, who);
         AgentSettings s;
@@ -504,12 +510,12 @@ private:
         agentSources_.emplace_back(&o, &c);
     }
 
-    void buildNavigation(const std::vector<std::pair<Object*, const toml::table*>>& built) {
+    void buildNavigation(const std::vector<std::pair<Object*, const DocNode*>>& built) {
         if (agentSources_.empty()) return;
         std::vector<Object*> objects;
         for (auto& [o, t] : built) objects.push_back(o);
         const SceneNavigation nav = sceneNavigation(objects);
-        const toml::table& first = *agentSources_.front().second;
+        const DocNode& first = *agentSources_.front().second;
         NavMeshCache* cache = scene_.runtime().config().navMeshes;
         std::unique_ptr<NavMesh> mesh;
         try {
@@ -535,7 +541,7 @@ private:
         scene_.setNavigation(std::move(mesh), std::move(crowd));
     }
 
-    std::optional<std::uint32_t> color(const toml::table& t, std::string_view key,
+    std::optional<std::uint32_t> color(const DocNode& t, std::string_view key,
                                        std::string_view owner) {
         auto c = text(t, key, owner, false);
         if (!c) return std::nullopt;
@@ -551,7 +557,7 @@ private:
     }
 
     // What the object looks like; a mesh file must be there, beside the scene file.
-    void buildLook(Object& o, const toml::table& c) {
+    void buildLook(Object& o, const DocNode& c) {
         const std::string owner = "object \"" + o.name() + "\"'s look";
         checkKeys(c, {"shape", "size", "offset", "color", "mesh", "tag", "anim"}, owner);
         Look l;
@@ -595,20 +601,19 @@ private:
     }
 
     // Where a widget sits on the 1280×720 canvas.
-    void buildWidget(Object& o, const toml::table& c) {
+    void buildWidget(Object& o, const DocNode& c) {
         const std::string owner = "object \"" + o.name() + "\"'s ui";
         checkKeys(c, {"rect", "caption", "line", "color"}, owner);
         Widget w;
-        if (const toml::node* n = c.get("rect")) {
-            const toml::array* a = n->as_array();
+        if (const DocNode* n = c.get("rect")) {
+            const DocNode* a = n->asArray();
             bool ok = a && a->size() == 4;
             int v[4] = {0, 0, 0, 0};
             for (std::size_t i = 0; ok && i < 4; ++i) {
-                const toml::node& e = *a->get(i);
+                const DocNode& e = *a->at(i);
                 // Checked before it becomes an int: a huge number must not wrap onto the canvas.
-                ok = e.is_integer() && e.as_integer()->get() >= -10'000 &&
-                     e.as_integer()->get() <= 10'000;
-                if (ok) v[i] = static_cast<int>(e.as_integer()->get());
+                ok = e.isInteger() && e.integer() >= -10'000 && e.integer() <= 10'000;
+                if (ok) v[i] = static_cast<int>(e.integer());
             }
             if (!ok)
                 problem(n->source(), owner + ": \"rect\" must be four whole numbers [x, y, w, h]");
@@ -625,7 +630,7 @@ private:
         o.addWidget(std::move(w));
     }
 
-    void buildVolume(Object& o, const toml::table& c, bool trigger) {
+    void buildVolume(Object& o, const DocNode& c, bool trigger) {
         const std::string owner =
             "object \"" + o.name() + "\"'s " + (trigger ? "volume" : "collider");
         checkKeys(c, {"shape", "size"}, owner);
@@ -645,7 +650,7 @@ private:
         o.addVolume(v);
     }
 
-    void buildController(Object& o, const toml::table& c) {
+    void buildController(Object& o, const DocNode& c) {
         const std::string owner = "object \"" + o.name() + "\"'s controller";
         checkKeys(c,
                   {"front", "walk_speed", "run_speed", "jump_speed", "gravity", "x_sensitivity",
@@ -714,11 +719,11 @@ private:
         o.addController(std::move(ctl));
     }
 
-    void buildBody(Object& o, const toml::table& t) {
+    void buildBody(Object& o, const DocNode& t) {
         const Volume* v = o.volume();
         if (!v || o.body() != 0) return;
         if (v->size.x <= 0 || v->size.y <= 0 || v->size.z <= 0) return; // reported already
-        const toml::node* where = t.get(v->trigger ? "volume" : "collider");
+        const DocNode* where = t.get(v->trigger ? "volume" : "collider");
         try {
             const ShapeDesc shape = shapeOf(*v);
             const Vec3 at = o.position() + Vec3{0, o.agent() ? v->size.y / 2 : 0, 0};
@@ -730,7 +735,7 @@ private:
         }
     }
 
-    Script* declareScript(const toml::table& t) {
+    Script* declareScript(const DocNode& t) {
         checkKeys(t, {"class", "object", "wire", "values"}, "a script");
         auto cls = text(t, "class", "script", true);
         auto on = text(t, "object", "script", true);
@@ -754,7 +759,7 @@ private:
 
     class Wirer final : public Describe {
     public:
-        Wirer(Loader& l, Script& s, const toml::table& t, const toml::table* overrides)
+        Wirer(Loader& l, Script& s, const DocNode& t, const DocNode* overrides)
             : l_(l), s_(s), t_(t), overrides_(overrides) {}
 
         std::set<std::string, std::less<>> seen;
@@ -777,20 +782,20 @@ private:
             if (f.access == Access::Private || f.isValue()) return;
             seen.insert(f.name);
             std::string target = f.name;
-            const toml::source_region* where = &t_.source();
+            const DocRegion* where = &t_.source();
             if (overrides_)
-                if (const toml::node* n = overrides_->get(f.name)) {
+                if (const DocNode* n = overrides_->get(f.name)) {
                     where = &n->source();
                     if (const auto* points = std::get_if<PointsSlot>(&f.slot);
-                        points && n->is_array()) {
+                        points && n->isArray()) {
                         wirePoints(*points, f, *n);
                         return;
                     }
-                    if (!n->is_string()) {
+                    if (!n->isText()) {
                         l_.problem(*where, who(f) + ": the wire must be an object name");
                         return;
                     }
-                    target = n->as_string()->get();
+                    target = n->text();
                 }
             if (std::holds_alternative<PointsSlot>(f.slot)) {
                 wirePoints(f, *where);
@@ -818,22 +823,22 @@ private:
         }
 
         // Without a list in the wire table there is nothing to wire it from.
-        void wirePoints(const FieldRef& f, const toml::source_region& where) {
+        void wirePoints(const FieldRef& f, const DocRegion& where) {
             l_.problem(where, who(f) +
                                   " is not wired: list its objects in the script's wire "
                                   "table (" +
                                   f.name + " = [\"a\", \"b\"])");
         }
 
-        void wirePoints(const PointsSlot& slot, const FieldRef& f, const toml::node& list) {
+        void wirePoints(const PointsSlot& slot, const FieldRef& f, const DocNode& list) {
             std::vector<Object*>& out = *slot.list;
             out.clear();
-            for (const toml::node& e : *list.as_array()) {
-                if (!e.is_string()) {
+            for (const DocNode& e : *list.asArray()) {
+                if (!e.isText()) {
                     l_.problem(e.source(), who(f) + ": each point must be an object name");
                     continue;
                 }
-                const std::string name = e.as_string()->get();
+                const std::string name(e.text());
                 Object* o = l_.scene_.find(name);
                 if (!o) {
                     l_.problem(e.source(), who(f) + ": no object named \"" + name + "\"");
@@ -855,7 +860,7 @@ private:
                 }
                 out.push_back(o);
             }
-            const auto count = static_cast<int>(list.as_array()->size());
+            const auto count = static_cast<int>(list.asArray()->size());
             if (count < slot.rule.atLeast)
                 l_.problem(list.source(), who(f) + " needs at least " +
                                               std::to_string(slot.rule.atLeast) + " points, got " +
@@ -863,7 +868,7 @@ private:
         }
 
         void wireScript(const FieldRef& f, const ScriptLink& link, const std::string& target,
-                        const toml::source_region& where) {
+                        const DocRegion& where) {
             Script* found = nullptr;
             if (target == f.name) {
                 found = l_.scene_.script(link.scriptClass());
@@ -882,43 +887,43 @@ private:
 
         Loader& l_;
         Script& s_;
-        const toml::table& t_;
-        const toml::table* overrides_;
+        const DocNode& t_;
+        const DocNode* overrides_;
     };
 
-    void wire(Script& s, const toml::table& t) {
-        const toml::table* overrides = subTable(t, "wire", "script " + std::string(s.className()));
+    void wire(Script& s, const DocNode& t) {
+        const DocNode* overrides = subTable(t, "wire", "script " + std::string(s.className()));
         Wirer w(*this, s, t, overrides);
         s.describe(w);
         if (overrides)
-            for (auto&& [k, v] : *overrides)
-                if (!w.seen.contains(k.str()))
-                    problem(k.source(), "script " + std::string(s.className()) +
-                                            " has no public reference field \"" +
-                                            std::string(k.str()) + "\"");
+            for (const DocEntry& e : overrides->entries())
+                if (!w.seen.contains(e.key))
+                    problem(e.keySource, "script " + std::string(s.className()) +
+                                             " has no public reference field \"" +
+                                             std::string(e.key) + "\"");
         setValues(s, t, w.values);
     }
 
     // The designers' settings of a script: public numbers, flags, texts and text lists.
-    void setValues(Script& s, const toml::table& t, const std::vector<FieldRef>& fields) {
+    void setValues(Script& s, const DocNode& t, const std::vector<FieldRef>& fields) {
         const std::string cls(s.className());
-        const toml::table* given = subTable(t, "values", "script " + cls);
+        const DocNode* given = subTable(t, "values", "script " + cls);
         if (given)
-            for (auto&& [k, v] : *given) {
+            for (const DocEntry& e : given->entries()) {
                 const FieldRef* f = nullptr;
                 for (const FieldRef& c : fields)
-                    if (k.str() == c.name) f = &c;
+                    if (e.key == c.name) f = &c;
                 if (!f) {
-                    problem(k.source(), "script " + cls + " has no public value field \"" +
-                                            std::string(k.str()) + "\"");
+                    problem(e.keySource, "script " + cls + " has no public value field \"" +
+                                             std::string(e.key) + "\"");
                     continue;
                 }
-                setValue(cls + "." + f->name, *f, v);
+                setValue(cls + "." + f->name, *f, *e.node);
             }
         for (const FieldRef& f : fields) {
             const auto* texts = std::get_if<TextListSlot>(&f.slot);
             if (!texts || texts->list->size() >= texts->atLeast) continue;
-            const toml::node* n = given ? given->get(f.name) : nullptr;
+            const DocNode* n = given ? given->get(f.name) : nullptr;
             problem(n ? n->source() : t.source(),
                     cls + "." + f.name + " needs at least " + std::to_string(texts->atLeast) +
                         (texts->atLeast == 1 ? " text" : " texts") + ", but the scene gives " +
@@ -927,17 +932,17 @@ private:
         }
     }
 
-    void setValue(const std::string& who, const FieldRef& f, const toml::node& v) {
+    void setValue(const std::string& who, const FieldRef& f, const DocNode& v) {
         auto wrong = [&] {
             problem(v.source(), who + " holds " + fieldKindName(f.kind()) + ", not this value");
         };
         if (const auto* texts = std::get_if<TextListSlot>(&f.slot)) {
-            const toml::array* a = v.as_array();
+            const DocNode* a = v.asArray();
             if (!a) return wrong();
             texts->list->clear();
-            for (const toml::node& e : *a) {
-                if (e.is_string())
-                    texts->list->push_back(e.as_string()->get());
+            for (const DocNode& e : *a) {
+                if (e.isText())
+                    texts->list->emplace_back(e.text());
                 else
                     problem(e.source(), who + " holds texts only");
             }
@@ -946,17 +951,17 @@ private:
         // Numbers, flags and texts go through the same check as a scenario's `set`.
         std::string word;
         bool quoted = false;
-        if (v.is_integer())
-            word = std::to_string(v.as_integer()->get());
-        else if (v.is_floating_point()) {
+        if (v.isInteger())
+            word = std::to_string(v.integer());
+        else if (v.isFloat()) {
             std::ostringstream m;
             m.precision(17);
-            m << v.as_floating_point()->get();
+            m << v.number();
             word = m.str();
-        } else if (v.is_boolean())
-            word = v.as_boolean()->get() ? "true" : "false";
-        else if (v.is_string()) {
-            word = v.as_string()->get();
+        } else if (v.isBoolean())
+            word = v.boolean() ? "true" : "false";
+        else if (v.isText()) {
+            word = v.text();
             quoted = true;
         } else
             return wrong();
@@ -964,8 +969,8 @@ private:
             problem(v.source(), e);
     }
 
-    void bindButton(Object& o, const toml::table& t) {
-        const toml::table* b = subTable(t, "button", "object \"" + o.name() + "\"");
+    void bindButton(Object& o, const DocNode& t) {
+        const DocNode* b = subTable(t, "button", "object \"" + o.name() + "\"");
         if (!b) return;
         const std::string owner = "object \"" + o.name() + "\"'s button";
         checkKeys(*b, {"on_click"}, owner);
@@ -996,7 +1001,7 @@ private:
         Object* object;
         std::size_t state;
         std::size_t event;
-        const toml::table* where;
+        const DocNode* where;
     };
     // How far from a point the navigation mesh is looked for, in each direction.
     static constexpr Vec3 kOnMeshSearch{1.0, 2.0, 1.0};
@@ -1005,10 +1010,10 @@ private:
     Scene& scene_;
     const ScriptRegistry& reg_;
     std::vector<EventSource> eventSources_;
-    std::vector<std::pair<Object*, const toml::table*>> agentSources_;
+    std::vector<std::pair<Object*, const DocNode*>> agentSources_;
     std::vector<std::pair<std::uint32_t, std::string>> problems_; // line, message
-    std::vector<std::pair<Object*, const toml::node*>> follows_;  // cameras to check
-    std::vector<std::pair<Object*, const toml::node*>> anims_;    // looks moved by an animator
+    std::vector<std::pair<Object*, const DocNode*>> follows_;     // cameras to check
+    std::vector<std::pair<Object*, const DocNode*>> anims_;       // looks moved by an animator
 };
 
 } // namespace
@@ -1018,13 +1023,45 @@ std::vector<std::string> loadSceneText(std::string_view text, const std::string&
     return Loader(path, scene, scripts).run(text);
 }
 
-std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
-                                       const ScriptRegistry& scripts) {
+namespace {
+
+std::optional<std::string> readWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {path.string() + ":1: cannot read the scene file"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return loadSceneText(text.str(), path.string(), scene, scripts);
+    if (!in) return std::nullopt;
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
+                                       const ScriptRegistry& scripts,
+                                       const std::vector<std::filesystem::path>& bakedFolders) {
+    const std::optional<std::string> text = readWhole(path);
+    if (!text) return {path.string() + ":1: cannot read the scene file"};
+    if (!bakedFolders.empty()) {
+        const std::uint64_t key = sceneDocKey(*text);
+        std::filesystem::path name = path.filename();
+        name.replace_extension(".scenedoc");
+        for (const std::filesystem::path& folder : bakedFolders) {
+            const std::optional<std::string> bake = readWhole(folder / name);
+            if (!bake) continue;
+            const std::span<const unsigned char> bytes(
+                reinterpret_cast<const unsigned char*>(bake->data()), bake->size());
+            if (std::unique_ptr<SceneDoc> doc = SceneDoc::fromBake(bytes, key))
+                return Loader(path.string(), scene, scripts).build(doc->root());
+        }
+    }
+    return loadSceneText(*text, path.string(), scene, scripts);
 }
 
 } // namespace village

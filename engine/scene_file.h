@@ -64,8 +64,11 @@
 
 namespace village {
 
+// A bake of the file (engine/scene_doc.h) in one of bakedFolders, made from its text as it is
+// now, is read in place of the text.
 std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
-                                       const ScriptRegistry& scripts);
+                                       const ScriptRegistry& scripts,
+                                       const std::vector<std::filesystem::path>& bakedFolders = {});
 
 // The same from text, with path used only in messages.
 std::vector<std::string> loadSceneText(std::string_view text, const std::string& path, Scene& scene,

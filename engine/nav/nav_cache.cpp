@@ -1,5 +1,7 @@
 #include "engine/nav/nav_cache.h"
 
+#include "engine/checksum.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -22,21 +24,6 @@ constexpr std::uint64_t kMaxMeshBytes = 64ull << 20;
 void putU64(std::vector<unsigned char>& out, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
-std::uint64_t getU64(const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
-// FNV-1a, eight bytes at a time, then the tail: enough to tell a damaged file.
-std::uint64_t checksum(const unsigned char* p, std::size_t n) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) h = (h ^ getU64(p + i)) * 0x100000001b3ull;
-    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-    return h ^ (h >> 32);
-}
-
 } // namespace
 
 std::vector<unsigned char> bakedNavMesh(const NavMeshData& data) {
@@ -44,7 +31,7 @@ std::vector<unsigned char> bakedNavMesh(const NavMeshData& data) {
     out.reserve(kHeaderSize + data.bytes.size());
     putU64(out, data.key);
     putU64(out, data.bytes.size());
-    putU64(out, checksum(data.bytes.data(), data.bytes.size()));
+    putU64(out, checksum64(data.bytes.data(), data.bytes.size()));
     out.insert(out.end(), data.bytes.begin(), data.bytes.end());
     return out;
 }
@@ -54,11 +41,11 @@ std::optional<NavMeshData> readBakedNavMesh(const std::vector<unsigned char>& fi
     if (file.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), file.begin()))
         return std::nullopt;
     const unsigned char* h = file.data() + kMagic.size();
-    const std::uint64_t size = getU64(h + 8);
-    if (getU64(h) != key || size > kMaxMeshBytes || file.size() - kHeaderSize != size)
+    const std::uint64_t size = loadU64(h + 8);
+    if (loadU64(h) != key || size > kMaxMeshBytes || file.size() - kHeaderSize != size)
         return std::nullopt;
     const unsigned char* mesh = file.data() + kHeaderSize;
-    if (checksum(mesh, size) != getU64(h + 16)) return std::nullopt;
+    if (checksum64(mesh, size) != loadU64(h + 16)) return std::nullopt;
     return NavMeshData{key, std::vector<unsigned char>(mesh, mesh + size)};
 }
 

@@ -56,12 +56,15 @@ protected:
 TEST_F(NavBake, BakedMeshIsReadAtBootAndKeptOverARestart) {
     const NavBakeResult r = bakeNavMeshes(assets_, assets_ / "nav");
     ASSERT_TRUE(r.problems.empty()) << r.problems.front();
-    EXPECT_EQ(r.baked, std::vector<std::string>{"scene0.navmesh"}); // scene 1 has no agents
+    // Scene 1 has no agents, so no mesh; every scene has its document.
+    EXPECT_EQ(r.baked,
+              (std::vector<std::string>{"scene0.navmesh", "scene0.scenedoc", "scene1.scenedoc"}));
     EXPECT_TRUE(fs::exists(assets_ / "nav" / "navmesh.txt"));
-    // The same bake as the build's, which the game finds beside its binary.
-    EXPECT_EQ(
-        readFile(assets_ / "nav" / "scene0.navmesh"),
-        readFile(fs::read_symlink("/proc/self/exe").parent_path() / "nav" / "scene0.navmesh"));
+    // The same bakes as the build's, which the game finds beside its binary.
+    for (const char* name : {"scene0.navmesh", "scene0.scenedoc"})
+        EXPECT_EQ(readFile(assets_ / "nav" / name),
+                  readFile(fs::read_symlink("/proc/self/exe").parent_path() / "nav" / name))
+            << name;
     const auto c = bootTwice();
     EXPECT_EQ(c.baked, 1);
     EXPECT_EQ(c.reused, 1);
@@ -105,26 +108,28 @@ TEST_F(NavBake, BrokenSceneStopsTheBakeWithItsLineAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "out"));
 }
 
-// Every shipped scenario, its trace taken with the mesh built, baked and kept from before.
+// Every shipped scenario, its trace taken with the mesh built, baked and kept from before, and
+// with the scene read from its text and from its bake.
 TEST(NavMeshSource, EveryShippedScenarioTracesTheSameWhicheverWayTheMeshCame) {
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(fs::path(VILLAGE_ASSETS) / "scenarios"))
         if (e.path().extension() == ".scn") files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
-    NavMeshCache kept(bakedNavFolders(VILLAGE_ASSETS));
+    NavMeshCache kept(bakedFolders(VILLAGE_ASSETS));
     for (const std::string& f : files) {
-        auto traceOf = [&](NavMeshCache& cache) {
+        auto traceOf = [&](NavMeshCache& cache, bool sceneBakes = true) {
             RunOptions o;
             o.assets = VILLAGE_ASSETS;
             o.trace = "-";
             o.navMeshes = &cache;
+            o.sceneBakes = sceneBakes;
             std::ostringstream out, err;
             EXPECT_EQ(runScenarios(o, {f}, out, err), 0) << f << ": " << err.str();
             return out.str();
         };
-        NavMeshCache built, baked(bakedNavFolders(VILLAGE_ASSETS));
-        const std::string a = traceOf(built), b = traceOf(baked), c = traceOf(kept);
+        NavMeshCache built, baked(bakedFolders(VILLAGE_ASSETS));
+        const std::string a = traceOf(built, false), b = traceOf(baked), c = traceOf(kept);
         EXPECT_EQ(built.counts().baked + baked.counts().built, 0) << f;
         EXPECT_TRUE(a == b && b == c) << f << ": the traces differ";
     }
