@@ -4,12 +4,14 @@
 #include "app/run_command.h"
 #include "bench_support.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene_doc.h"
 #include "engine/toml_parse.h"
 
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 namespace village::bench {
@@ -126,6 +128,34 @@ void BM_BootGameScene(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BootGameScene)->Unit(benchmark::kMicrosecond);
+
+// The same with the scene parsed from its text, no bake read.
+void BM_BootGameSceneFromText(benchmark::State& state) {
+    auto store = makeMemoryStore();
+    Trace trace;
+    GameConfig c;
+    c.assets = VILLAGE_ASSETS;
+    c.sceneBakes = false;
+    GameHost host(*store, trace, c);
+    if (!host.boot().empty()) return state.SkipWithError("the scene does not load");
+    for (auto _ : state)
+        if (!host.restart().empty()) state.SkipWithError("the scene does not load");
+}
+BENCHMARK(BM_BootGameSceneFromText)->Unit(benchmark::kMicrosecond);
+
+// The game scene's document read from the build's bake: the file, its key and its checks.
+void BM_ReadSceneBake(benchmark::State& state) {
+    const std::string text = readFile(fs::path(VILLAGE_ASSETS) / "scene0.toml");
+    const std::string bake = readFile(villageBinary().parent_path() / "nav" / "scene0.scenedoc");
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(bake.data()),
+                                               bake.size());
+    for (auto _ : state) {
+        auto doc = SceneDoc::fromBake(bytes, sceneDocKey(text));
+        if (!doc) return state.SkipWithError("no bake of the scene as it is");
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_ReadSceneBake)->Unit(benchmark::kMicrosecond);
 
 // A restart on the same host: the navigation mesh the first boot made is used again.
 void BM_RestartGameScene(benchmark::State& state) {

@@ -1023,6 +1023,11 @@ std::vector<std::string> loadSceneText(std::string_view text, const std::string&
     return Loader(path, scene, scripts).run(text);
 }
 
+std::vector<std::string> loadSceneDoc(const SceneDoc& doc, const std::string& path, Scene& scene,
+                                      const ScriptRegistry& scripts) {
+    return Loader(path, scene, scripts).build(doc.root());
+}
+
 namespace {
 
 std::optional<std::string> readWhole(const std::filesystem::path& path) {
@@ -1058,7 +1063,7 @@ std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene&
             const std::span<const unsigned char> bytes(
                 reinterpret_cast<const unsigned char*>(bake->data()), bake->size());
             if (std::unique_ptr<SceneDoc> doc = SceneDoc::fromBake(bytes, key))
-                return Loader(path.string(), scene, scripts).build(doc->root());
+                return loadSceneDoc(*doc, path.string(), scene, scripts);
         }
     }
     return loadSceneText(*text, path.string(), scene, scripts);

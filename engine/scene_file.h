@@ -64,6 +64,12 @@
 
 namespace village {
 
+class SceneDoc;
+
+// The same from a scene's document (engine/scene_doc.h), with path used only in messages.
+std::vector<std::string> loadSceneDoc(const SceneDoc& doc, const std::string& path, Scene& scene,
+                                      const ScriptRegistry& scripts);
+
 // A bake of the file (engine/scene_doc.h) in one of bakedFolders, made from its text as it is
 // now, is read in place of the text.
 std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
