@@ -1,7 +1,8 @@
 #pragma once
-// Baking the navigation mesh of each scene that has agents, as the build does (tools/nav_bake):
-// every sceneN.toml of a folder is loaded as the game loads it, and the mesh its loader built is
-// written as NAME.navmesh (engine/nav/nav_cache.h), with a list of what was baked, navmesh.txt.
+// Baking the navigation mesh of each scene that has agents, and the document of each scene, as the
+// build does (tools/nav_bake): every sceneN.toml of a folder is loaded as the game loads it; the
+// mesh its loader built is written as NAME.navmesh (engine/nav/nav_cache.h), its document as
+// NAME.scenedoc (engine/scene_doc.h), with a list of what was baked, navmesh.txt.
 
 #include <filesystem>
 #include <string>

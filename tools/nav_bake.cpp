@@ -1,6 +1,7 @@
-// Bakes the navigation mesh of every scene with agents at build time, so the game reads it at
-// start instead of running Recast there. The game checks each file's key against the scene as it
-// loads it, so a scene changed since the bake is built at load as before.
+// Bakes the navigation mesh of every scene with agents, and the document of every scene, at build
+// time, so the game reads them at start instead of running Recast and the TOML parser there. The
+// game checks each file's key against the scene as it loads it, so a scene changed since the bake
+// is parsed and its mesh built at load as before.
 //
 //   nav_bake --assets DIR --out DIR
 //
@@ -27,6 +28,6 @@ int main(int argc, char** argv) {
     const village::NavBakeResult r = village::bakeNavMeshes(assets, out);
     for (const std::string& p : r.problems) std::cerr << p << "\n";
     if (!r.problems.empty()) return 1;
-    std::cout << "nav_bake: " << r.baked.size() << " mesh(es) baked into " << out << "\n";
+    std::cout << "nav_bake: " << r.baked.size() << " file(s) baked into " << out << "\n";
     return 0;
 }
