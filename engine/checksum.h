@@ -1,11 +1,16 @@
 #pragma once
-// A fast 64-bit checksum of bytes (FNV-1a, eight bytes at a time, then the tail): enough to tell
-// a damaged or changed file, never a secret.
+// The little-endian integers of the baked files, and a fast 64-bit checksum of bytes (FNV-1a,
+// eight bytes at a time, then the tail): enough to tell a damaged or changed file, never a secret.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace village {
+
+inline void appendU64(std::vector<unsigned char>& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
 
 inline std::uint64_t loadU64(const unsigned char* p) {
     std::uint64_t v = 0;

@@ -22,9 +22,6 @@ constexpr std::uint32_t kMaxCount = 1u << 24;
 void putU32(std::vector<unsigned char>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
-void putU64(std::vector<unsigned char>& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
 std::uint32_t loadU32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -164,10 +161,10 @@ std::vector<unsigned char> SceneDoc::baked(std::uint64_t key) const {
             u32(n.text_.size());
             break;
         case DocNode::Kind::Float:
-            putU64(body, std::bit_cast<std::uint64_t>(n.number_));
+            appendU64(body, std::bit_cast<std::uint64_t>(n.number_));
             break;
         default:
-            putU64(body, static_cast<std::uint64_t>(n.integer_));
+            appendU64(body, static_cast<std::uint64_t>(n.integer_));
         }
     }
     for (const DocEntry& e : entries_) {
@@ -181,9 +178,9 @@ std::vector<unsigned char> SceneDoc::baked(std::uint64_t key) const {
     body.insert(body.end(), texts_.begin(), texts_.end());
 
     std::vector<unsigned char> out(kMagic.begin(), kMagic.end());
-    putU64(out, key);
-    putU64(out, body.size());
-    putU64(out, checksum64(body.data(), body.size()));
+    appendU64(out, key);
+    appendU64(out, body.size());
+    appendU64(out, checksum64(body.data(), body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }

@@ -18,12 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const ScriptRegistry scripts = gameScripts();
     constexpr std::uint64_t kKey = 7;
     std::vector<unsigned char> file{'V', 'I', 'L', 'L', 'D', 'O', 'C', '1'};
-    auto put = [&file](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) file.push_back(static_cast<unsigned char>(v >> (8 * i)));
-    };
-    put(kKey);
-    put(size);
-    put(checksum64(data, size));
+    appendU64(file, kKey);
+    appendU64(file, size);
+    appendU64(file, checksum64(data, size));
     file.insert(file.end(), data, data + size);
     const auto doc = SceneDoc::fromBake(file, kKey);
     if (!doc) return 0;

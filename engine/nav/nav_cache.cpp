@@ -21,17 +21,14 @@ constexpr std::size_t kHeaderSize = kMagic.size() + 3 * 8;
 // Larger than any scene's mesh; a size beyond it is damage, not a mesh.
 constexpr std::uint64_t kMaxMeshBytes = 64ull << 20;
 
-void putU64(std::vector<unsigned char>& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
 } // namespace
 
 std::vector<unsigned char> bakedNavMesh(const NavMeshData& data) {
     std::vector<unsigned char> out(kMagic.begin(), kMagic.end());
     out.reserve(kHeaderSize + data.bytes.size());
-    putU64(out, data.key);
-    putU64(out, data.bytes.size());
-    putU64(out, checksum64(data.bytes.data(), data.bytes.size()));
+    appendU64(out, data.key);
+    appendU64(out, data.bytes.size());
+    appendU64(out, checksum64(data.bytes.data(), data.bytes.size()));
     out.insert(out.end(), data.bytes.begin(), data.bytes.end());
     return out;
 }
