@@ -1,6 +1,6 @@
 #pragma once
 // A scene file as the loader reads it: tables, arrays, texts, numbers and flags, each with its
-// place in the file, in one block of memory.
+// place in the file, in a few flat arrays (not a node of its own for every key and value).
 //
 // It is made from the TOML text (toml++), or read back from the scene's bake, which the build
 // writes beside the navigation meshes so that a start does not parse the text. A bake is a file
