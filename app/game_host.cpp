@@ -108,7 +108,8 @@ std::vector<fs::path> bakedFolders(const fs::path& assets) {
 
 GameHost::GameHost(PrefStore& store, Trace& trace, GameConfig config)
     : scripts_(gameScripts()), store_(store), trace_(trace), config_(std::move(config)),
-      ownNavMeshes_(config_.navMeshes ? std::vector<fs::path>{} : bakedFolders(config_.assets)) {}
+      bakedFolders_(bakedFolders(config_.assets)),
+      ownNavMeshes_(config_.navMeshes ? std::vector<fs::path>{} : bakedFolders_) {}
 
 GameHost::~GameHost() {
     quit();
@@ -125,7 +126,7 @@ std::vector<std::string> GameHost::boot() {
     c.notices = config_.notices;
     c.platform = config_.platform;
     c.navMeshes = &navMeshes();
-    if (config_.sceneBakes) c.bakedScenes = bakedFolders(config_.assets);
+    if (config_.sceneBakes) c.bakedScenes = bakedFolders_;
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);
     rt_->setAudio(config_.audio); // before the scene loads, so its autoplay clips are heard
     ++boots_;

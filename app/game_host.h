@@ -113,6 +113,7 @@ private:
     PrefStore& store_;
     Trace& trace_;
     GameConfig config_;
+    std::vector<std::filesystem::path> bakedFolders_; // of config_.assets, found once
     NavMeshCache ownNavMeshes_;
     std::unique_ptr<Runtime> rt_;
     FrameListener* listener_ = nullptr;

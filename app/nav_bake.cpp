@@ -2,6 +2,7 @@
 
 #include "app/game_scripts.h"
 #include "engine/checksum.h"
+#include "engine/read_file.h"
 #include "engine/runtime.h"
 #include "engine/scene_doc.h"
 #include "engine/toml_parse.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace village {
@@ -81,11 +81,9 @@ NavBakeResult bakeNavMeshes(const fs::path& assets, const fs::path& out) {
         if (!problems.empty()) continue;
         const std::string name = "scene" + std::to_string(index);
         const fs::path file = assets / (name + ".toml");
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const SceneDoc doc(parseToml(text.str(), file.string()));
-        docs.emplace_back(name, doc.baked(sceneDocKey(text.str())));
+        const std::string text = readWholeFile(file).value_or(""); // the loader just read it
+        const SceneDoc doc(parseToml(text, file.string()));
+        docs.emplace_back(name, doc.baked(sceneDocKey(text)));
         if (rt.scene().navMesh())
             meshes.emplace_back(name, cache.find(rt.scene().navMesh()->key()));
     }

@@ -49,23 +49,13 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
     std::optional<GameStore> shared;
     if (options.store) shared = GameStore::file(*options.store, &err);
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            err << file << ":1: cannot read the scenario file\n";
+        const std::optional<Scenario> read = readScenarioFile(file, err);
+        if (!read) {
             ++failed;
             status = 2;
             continue;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::vector<std::string> problems;
-        const Scenario scenario = parseScenario(file, text.str(), problems);
-        if (!problems.empty()) {
-            for (auto& p : problems) err << p << "\n";
-            ++failed;
-            status = 2;
-            continue;
-        }
+        const Scenario& scenario = *read;
 
         std::optional<GameStore> own;
         if (!shared) own = GameStore::temporary(&err);
@@ -78,18 +68,9 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
         GameHost host(store.store(), trace, config);
         ScenarioPlayer player(host);
         if (&err == &std::cerr && ::isatty(STDERR_FILENO)) player.setProgress(&err);
-        try {
-            player.play(scenario);
-            ++passed;
-        } catch (const Failed& f) {
-            out << f.what << "\n";
-            ++failed;
-            status = std::max(status, 1);
-        } catch (const Unusable& u) {
-            err << u.what << "\n";
-            ++failed;
-            status = 2;
-        }
+        const int outcome = player.playAndTell(scenario, out, err);
+        ++(outcome == 0 ? passed : failed);
+        status = std::max(status, outcome);
         trace.flush();
     }
     out << passed << " passed, " << failed << " failed\n";

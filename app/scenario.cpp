@@ -1,6 +1,7 @@
 #include "app/scenario.h"
 
 #include "app/scenario_commands.h"
+#include "engine/read_file.h"
 
 #include <sstream>
 #include <string_view>
@@ -81,6 +82,21 @@ Scenario parseScenario(const std::string& path, const std::string& text,
         s.commands.push_back(std::move(c));
     }
     return s;
+}
+
+std::optional<Scenario> readScenarioFile(const std::string& path, std::ostream& err) {
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) {
+        err << path << ":1: cannot read the scenario file\n";
+        return std::nullopt;
+    }
+    std::vector<std::string> problems;
+    Scenario scenario = parseScenario(path, *text, problems);
+    if (!problems.empty()) {
+        for (const std::string& p : problems) err << p << "\n";
+        return std::nullopt;
+    }
+    return scenario;
 }
 
 } // namespace village

@@ -2,6 +2,8 @@
 // Scenario files: the parsed form of a plain-text play-test (one command a line).
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,9 @@ struct Scenario {
 // scripts, fields and objects are checked when the command runs.
 Scenario parseScenario(const std::string& path, const std::string& text,
                        std::vector<std::string>& problems);
+
+// Reads and parses a scenario file; nullopt, with every problem said on err, when it cannot be
+// read or is not a scenario.
+std::optional<Scenario> readScenarioFile(const std::string& path, std::ostream& err);
 
 } // namespace village

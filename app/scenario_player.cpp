@@ -7,6 +7,19 @@
 
 namespace village {
 
+int ScenarioPlayer::playAndTell(const Scenario& s, std::ostream& out, std::ostream& err) {
+    try {
+        play(s);
+        return 0;
+    } catch (const Failed& f) {
+        out << f.what << "\n";
+        return 1;
+    } catch (const Unusable& u) {
+        err << u.what << "\n";
+        return 2;
+    }
+}
+
 void ScenarioPlayer::play(const Scenario& s) {
     boot();
     struct QuitAtEnd {

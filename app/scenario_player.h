@@ -34,6 +34,9 @@ public:
     // Boots the game and plays the scenario; throws Unusable or Failed. The game is quit at
     // the end either way.
     void play(const Scenario& s);
+    // The same, its outcome as an exit status: 0 every check held, 1 a check failed (said on
+    // out), 2 the scenario could not go on (said on err).
+    int playAndTell(const Scenario& s, std::ostream& out, std::ostream& err);
 
     // ---- For the commands' effects
 

@@ -292,19 +292,8 @@ struct Forward final : IEventReceiver {
 int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     std::optional<Scenario> scenario;
     if (o.scenario) {
-        std::ifstream in(*o.scenario, std::ios::binary);
-        if (!in) {
-            err << o.scenario->string() << ":1: cannot read the scenario file\n";
-            return 2;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::vector<std::string> problems;
-        scenario = parseScenario(o.scenario->string(), text.str(), problems);
-        if (!problems.empty()) {
-            for (auto& p : problems) err << p << "\n";
-            return 2;
-        }
+        scenario = readScenarioFile(o.scenario->string(), err);
+        if (!scenario) return 2;
     }
     if (!hasDisplay()) {
         err << "village play: no display to open a window on (DISPLAY is not set)\n";
@@ -365,23 +354,13 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             (*o.trace == "-" ? out : traceFile) << "# " << scenario->path << "\n";
         }
         ScenarioPlayer player(host);
-        int passed = 0, failed = 0;
         try {
-            player.play(*scenario);
-            ++passed;
+            status = player.playAndTell(*scenario, out, err);
         } catch (const StopPlaying&) {
-            ++passed; // stopped before its end, every check so far held
-        } catch (const Failed& f) {
-            out << f.what << "\n";
-            ++failed;
-            status = 1;
-        } catch (const Unusable& u) {
-            err << u.what << "\n";
-            ++failed;
-            status = 2;
+            status = 0; // stopped before its end, every check so far held
         }
         trace.flush();
-        out << passed << " passed, " << failed << " failed\n";
+        out << (status == 0) << " passed, " << (status != 0) << " failed\n";
     } else {
         std::vector<std::string> problems = host.boot();
         if (problems.empty()) {

@@ -1,5 +1,7 @@
 #include "desktop/sound_book.h"
 
+#include "engine/read_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -129,15 +131,6 @@ bool isPrintable(std::string_view s) {
                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
-}
-
 std::optional<SpeechVoice> voiceAt(const std::vector<Word>& w, std::size_t i, std::string& error) {
     if (w[i].quoted || !isPlainArg(w[i].text)) {
         error = "'" + w[i].text + "' is not an espeak-ng voice name (like en+m3)";
@@ -176,8 +169,8 @@ bool isVoiceClipName(std::string_view c) {
 SoundBook SoundBook::read(const std::filesystem::path& assets, std::vector<std::string>& problems) {
     const auto voices = assets / "voices.txt";
     const auto sounds = assets / "sounds.txt";
-    auto v = readFile(voices);
-    auto s = readFile(sounds);
+    auto v = readWholeFile(voices);
+    auto s = readWholeFile(sounds);
     if (!v) problems.push_back(voices.string() + ": cannot be read");
     if (!s) problems.push_back(sounds.string() + ": cannot be read");
     return parse(v.value_or(""), voices.string(), s.value_or(""), sounds.string(), problems);

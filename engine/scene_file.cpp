@@ -2,6 +2,7 @@
 
 #include "engine/agent.h"
 #include "engine/controller.h"
+#include "engine/read_file.h"
 #include "engine/runtime.h"
 #include "engine/scene_doc.h"
 #include "engine/toml_limits.h"
@@ -1028,37 +1029,17 @@ std::vector<std::string> loadSceneDoc(const SceneDoc& doc, const std::string& pa
     return Loader(path, scene, scripts).build(doc.root());
 }
 
-namespace {
-
-std::optional<std::string> readWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
-} // namespace
-
 std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
                                        const ScriptRegistry& scripts,
                                        const std::vector<std::filesystem::path>& bakedFolders) {
-    const std::optional<std::string> text = readWhole(path);
+    const std::optional<std::string> text = readWholeFile(path);
     if (!text) return {path.string() + ":1: cannot read the scene file"};
     if (!bakedFolders.empty()) {
         const std::uint64_t key = sceneDocKey(*text);
         std::filesystem::path name = path.filename();
         name.replace_extension(".scenedoc");
         for (const std::filesystem::path& folder : bakedFolders) {
-            const std::optional<std::string> bake = readWhole(folder / name);
+            const std::optional<std::string> bake = readWholeFile(folder / name);
             if (!bake) continue;
             const std::span<const unsigned char> bytes(
                 reinterpret_cast<const unsigned char*>(bake->data()), bake->size());
