@@ -20,6 +20,7 @@
 #include "engine/clock.h"
 #include "engine/device.h"
 #include "engine/faults.h"
+#include "engine/frame_output.h"
 #include "engine/input.h"
 #include "engine/nav/nav_cache.h"
 #include "engine/prefs_access.h"
@@ -88,6 +89,10 @@ public:
     int qualityLevel() const { return quality_; }
     void setQualityLevel(int level);
 
+    // What the game shows a host beside the scene (sound settings, the prompt, the pause);
+    // engine/frame_output.h.
+    Presentation& presentation() { return output_.presentation(); }
+
 protected:
     ScriptServices(PrefStore& store, Trace& trace, RuntimeConfig config);
 
@@ -105,6 +110,7 @@ protected:
     std::unique_ptr<SceneCarry> pendingCarry_;
     std::unique_ptr<SceneCarry> carry_;
     int quality_ = 0;
+    FrameOutput output_;
 };
 
 class Runtime final : public ScriptServices {
@@ -136,6 +142,9 @@ public:
     bool hasScene() const { return scene_ != nullptr; }
     // Counts the scenes loaded, so a host that mirrors the scene knows when to rebuild.
     std::uint64_t sceneLoads() const { return sceneLoads_; }
+
+    // What the frames produced since the host last drained it (engine/frame_output.h).
+    FrameOutput& output() { return output_; }
 
     // Host back-ends; none by default. They outlive the runtime.
     void setInputSource(InputSource* source) { inputSource_ = source; }
