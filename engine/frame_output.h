@@ -10,11 +10,13 @@
 //     screen, the sound settings, the pause, the prompt, the count of scenes loaded.
 // The scripts write the state through ScriptServices::presentation(); they never see a host.
 
+#include "engine/math.h"
 #include "engine/time.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -40,6 +42,8 @@ struct Presentation {
     std::string_view prompt;
     // The story's pause panel is up: game time stands still (the user interface runs on).
     bool paused = false;
+    // In the race: the point the player runs to, for an arrow and a distance on screen.
+    std::optional<Vec3> goal;
 };
 
 struct ClipEvent {
