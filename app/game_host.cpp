@@ -128,7 +128,7 @@ std::vector<std::string> GameHost::boot() {
     c.navMeshes = &navMeshes();
     if (config_.sceneBakes) c.bakedScenes = bakedFolders_;
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);
-    rt_->setAudio(config_.audio); // before the scene loads, so its autoplay clips are heard
+    if (config_.listens) rt_->output().listen(); // before the scene loads: its autoplay clips
     ++boots_;
     std::vector<std::string> problems = rt_->loadScene(0);
     trace_.flush();
@@ -143,6 +143,7 @@ std::vector<std::string> GameHost::restart() {
 void GameHost::quit() {
     if (!rt_) return;
     rt_->quit();
+    if (listener_) listener_->runtimeEnding();
     rt_.reset();
 }
 

@@ -32,7 +32,9 @@ struct GameConfig {
     std::ostream* notices = nullptr; // the store's notices, one line each
     const Clock* clock = nullptr;    // instead of fps, when given
     Platform* platform = nullptr;    // the machine's opener; none headless
-    AudioOut* audio = nullptr;       // the host's sound, on every boot; none headless
+    // The host reads the frame output (engine/frame_output.h) after its frames: its events are
+    // kept from the boot on, so the scene's first sounds are heard. Headless runs keep none.
+    bool listens = false;
     // Navigation meshes shared by hosts one after another (the scenario files of one run); none:
     // the host keeps its own, over its restarts.
     NavMeshCache* navMeshes = nullptr;
@@ -63,11 +65,15 @@ private:
     std::filesystem::path tempDir_; // removed with the store
 };
 
-// Told after every frame the host runs, whoever drives it: the desktop draws and paces there.
+// Told after every frame the host runs, whoever drives it: the desktop reads the frame output
+// there.
 class FrameListener {
 public:
     virtual ~FrameListener() = default;
     virtual void afterFrame() = 0;
+    // The runtime is about to go (a quit, a restart): the last of its output is read here, while
+    // its scene is still there.
+    virtual void runtimeEnding() {}
 };
 
 class GameHost {

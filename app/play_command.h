@@ -1,5 +1,5 @@
 #pragma once
-#include "desktop/desktop_game.h"
+#include "app/play_options.h"
 
 #include <optional>
 #include <ostream>

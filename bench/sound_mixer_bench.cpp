@@ -37,7 +37,7 @@ void BM_SoundFrame16Clips(benchmark::State& state) {
     Trace trace;
     GameConfig c;
     c.assets = VILLAGE_ASSETS;
-    c.audio = &outs;
+    c.listens = true;
     GameHost host(*store, trace, c);
     if (!host.boot().empty()) {
         state.SkipWithError("the scene does not load");
@@ -46,6 +46,7 @@ void BM_SoundFrame16Clips(benchmark::State& state) {
     Scene& scene = host.runtime().scene();
     mixer->preload(scene);
     for (const char* name : kClips) scene.find(name)->clip()->play();
+    outs.take(host.runtime().output());
     for (auto _ : state) outs.frameEnded(host.runtime().now());
     state.counters["sounding"] = mixer->sounding();
     host.quit();

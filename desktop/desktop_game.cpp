@@ -78,7 +78,7 @@ public:
     void afterFrame() override {
         if (recorder_) recorder_->frameRan();
         mirror();
-        if (sound_) sound_->follow(host_.store()); // the sound settings, as the store has them
+        if (sound_) sound_->take(host_.runtime().output());
         if (!problems_.empty()) {
             std::string all;
             for (auto& p : problems_) all += (all.empty() ? "" : "\n") + p;
@@ -103,10 +103,15 @@ public:
         if (o_.quitAt && t + 1e-9 >= *o_.quitAt) throw StopPlaying{};
     }
 
+    void runtimeEnding() override {
+        if (sound_) sound_->take(host_.runtime().output()); // its clips are silenced
+    }
+
     // One picture of the game as it stands.
     void draw() {
         Runtime& rt = host_.runtime();
-        world_->sync(toSeconds(rt.now()), rt.qualityLevel());
+        const FrameOutput& out = rt.output();
+        world_->sync(toSeconds(out.now()), out.qualityLevel());
         ui_->sync();
         if (sound_) sound_->show(ui_->subtitle());
         driver_.beginScene(true, true, video::SColor(255, 140, 180, 225));
@@ -256,8 +261,9 @@ private:
 
 IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::ostream& err) {
     SIrrlichtCreationParameters p;
-    p.WindowSize = core::dimension2du(static_cast<u32>(o.width), static_cast<u32>(o.height));
-    p.Fullscreen = o.fullscreen;
+    p.WindowSize = core::dimension2du(static_cast<u32>(o.width.value_or(1280)),
+                                      static_cast<u32>(o.height.value_or(720)));
+    p.Fullscreen = o.fullscreen.value_or(false);
     p.Stencilbuffer = true;
     p.AntiAlias = o.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
     p.Vsync = false;
@@ -273,7 +279,7 @@ IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::
     if (!d) return nullptr;
     d->setWindowCaption(L"Village");
     // A font to read at this size; without the font file the built-in one stays.
-    const int pixels = std::max(10, o.height * 18 / 720);
+    const int pixels = std::max(10, o.height.value_or(720) * 18 / 720);
     if (GlyphFont* f = GlyphFont::load(*d->getVideoDriver(), kFontFile, pixels)) {
         d->getGUIEnvironment()->getSkin()->setFont(f);
         f->drop();
@@ -338,7 +344,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     config.developer = o.developer;
     config.notices = &err;
     config.platform = &platform;
-    config.audio = &sound.out();
+    config.listens = true;
     GameHost host(store.store(), trace, config);
     Desktop desktop(o, *device, host, scenario.has_value());
     forward.to = &desktop;

@@ -1,40 +1,6 @@
 #pragma once
 // The desktop game: a window onto the village on the real clock, drawn with Irrlicht. This
-// header names no Irrlicht type, so the command line and the tests include it freely.
+// header names no Irrlicht type, so the command line and the tests include it freely. Its entry,
+// playGame, is declared with the options it takes in app/play_options.h.
 
-#include <filesystem>
-#include <optional>
-#include <ostream>
-#include <string>
-#include <vector>
-
-namespace village {
-
-struct Screenshot {
-    double seconds = 0; // simulated time
-    std::filesystem::path file;
-};
-
-struct PlayOptions {
-    std::optional<std::filesystem::path> store; // none: the player's own store
-    std::filesystem::path assets;
-    bool developer = false;
-    std::uint64_t seed = 1;
-    std::optional<std::string> trace;
-    bool software = false;
-    int width = 1280, height = 720;
-    bool fullscreen = false;
-    std::optional<std::filesystem::path> scenario;
-    std::vector<Screenshot> screenshots;
-    std::optional<double> quitAt; // simulated seconds
-    std::optional<std::filesystem::path> record;
-    bool stats = false;
-    std::optional<std::filesystem::path> soundLog; // the mixer's requests with their times
-    std::optional<std::filesystem::path> media;    // none: beside the assets, else the build's
-};
-
-// Plays until the window closes, the game quits, the scenario ends or --quit-at. The exit status
-// is `village run`'s when a scenario is played, else 0, or 2 when the game could not start.
-int playGame(const PlayOptions& options, std::ostream& out, std::ostream& err);
-
-} // namespace village
+#include "app/play_options.h"

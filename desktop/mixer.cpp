@@ -25,10 +25,6 @@ bool openDevice() {
     return false;
 }
 
-Time nowOf(const Clip& clip) {
-    return clip.object().scene().runtime().now();
-}
-
 } // namespace
 
 std::unique_ptr<Mixer> Mixer::open(MixerConfig config, std::string& error) {
@@ -105,7 +101,7 @@ void Mixer::logLine(Time at, const char* what, const Clip& clip, int channel) {
 }
 
 void Mixer::clipStarted(const Clip& clip) {
-    const Time now = nowOf(clip);
+    const Time now = eventTime();
     // A clip started again starts over: the old sound of it goes first.
     if (int ch = channelOf(clip); ch >= 0) halt(ch);
     const Sound& s = sound(clip);
@@ -127,7 +123,7 @@ void Mixer::clipStopped(const Clip& clip) {
     const int ch = channelOf(clip);
     if (ch < 0) return;
     halt(ch);
-    logLine(nowOf(clip), "stop", clip, ch);
+    logLine(eventTime(), "stop", clip, ch);
 }
 
 void Mixer::frameEnded(Time now) {
@@ -150,6 +146,13 @@ void Mixer::setVolume(SoundKind kind, int percent) {
     for (std::size_t i = 0; i < channels_.size(); ++i)
         if (channels_[i].clip && channels_[i].kind == kind)
             Mix_Volume(static_cast<int>(i), mixVolume(kind));
+}
+
+void Mixer::pause(bool paused) {
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
 }
 
 int Mixer::sounding() const {

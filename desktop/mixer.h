@@ -13,8 +13,8 @@
 //
 // SDL_mixer is one per process: open one Mixer at a time.
 
+#include "desktop/audio_out.h"
 #include "desktop/sound_book.h"
-#include "engine/backends.h"
 
 #include <filesystem>
 #include <map>
@@ -54,6 +54,9 @@ public:
     // Volume of a kind in percent (0-100, clamped); what plays changes at once.
     void setVolume(SoundKind kind, int percent);
     int volume(SoundKind kind) const { return volume_[static_cast<int>(kind)]; }
+
+    // Holds every channel where it is, or lets them go on.
+    void pause(bool paused);
 
     // Reads the sound of every clip of the scene now, so that no file is read while playing.
     void preload(Scene& scene);

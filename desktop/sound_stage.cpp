@@ -56,8 +56,19 @@ SoundStage::SoundStage(const fs::path& assets, const std::optional<fs::path>& me
     outs_.add(&subtitles_);
 }
 
-void SoundStage::follow(const PrefStore& store) {
-    const SoundLevels l = readSoundLevels(store);
+void SoundStage::take(FrameOutput& output) {
+    follow(output.presentation().sound);
+    outs_.take(output);
+    pause(output.presentation().paused);
+}
+
+void SoundStage::pause(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (mixer_) mixer_->pause(paused);
+}
+
+void SoundStage::follow(const SoundSettings& l) {
     if (applied_ == l) return;
     applied_ = l;
     if (mixer_) {

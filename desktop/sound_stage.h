@@ -1,11 +1,11 @@
 #pragma once
 // Everything the desktop game hears and reads of the clips: the sound data, the mixer and the
-// subtitles, plugged into the game host as its one AudioOut, with the sound settings of the
-// preference store applied after every frame.
+// subtitles, which take the clip events of the game's frame output after every frame, with the
+// sound settings and the pause the game presents applied there.
 
 #include "desktop/mixer.h"
 #include "desktop/subtitles.h"
-#include "menu/scSound.h"
+#include "engine/frame_output.h"
 
 #include "desktop/irr.h"
 #include <filesystem>
@@ -25,11 +25,16 @@ public:
                const std::optional<std::filesystem::path>& log, std::ostream& err);
 
     AudioOut& out() { return outs_; }
+    // After the frames the host ran: their clip events, the sound settings and the pause; the
+    // output is drained.
+    void take(FrameOutput& output);
     Mixer* mixer() { return mixer_.get(); }
     Subtitles& subtitles() { return subtitles_; }
 
-    // The settings as the store holds them now, applied where they changed.
-    void follow(const PrefStore& store);
+    // The settings in force, applied where they changed.
+    void follow(const SoundSettings& settings);
+    // While the game stands still its clips are held where they are, then go on.
+    void pause(bool paused);
     // The subtitles into the screen's subtitle line, when they changed.
     void show(irr::gui::IGUIStaticText& line);
 
@@ -39,7 +44,8 @@ private:
     std::unique_ptr<Mixer> mixer_;
     Subtitles subtitles_;
     AudioOuts outs_;
-    std::optional<SoundLevels> applied_;
+    std::optional<SoundSettings> applied_;
+    bool paused_ = false;
     unsigned shownVersion_ = ~0u;
     irr::gui::IGUIStaticText* shownOn_ = nullptr;
 };

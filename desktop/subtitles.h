@@ -4,8 +4,8 @@
 // goes when its clip stops or its length has passed. Switched off, nothing is shown, and lines
 // still playing appear again when switched back on.
 
+#include "desktop/audio_out.h"
 #include "desktop/sound_book.h"
-#include "engine/backends.h"
 
 #include <string>
 #include <vector>
@@ -43,27 +43,6 @@ private:
     std::vector<Line> lines_;
     bool enabled_ = true;
     unsigned version_ = 0;
-};
-
-// Tells several back-ends what one is told.
-class AudioOuts final : public AudioOut {
-public:
-    void add(AudioOut* out) { outs_.push_back(out); }
-    void clipStarted(const Clip& c) override {
-        for (AudioOut* o : outs_) o->clipStarted(c);
-    }
-    void clipStopped(const Clip& c) override {
-        for (AudioOut* o : outs_) o->clipStopped(c);
-    }
-    void frameEnded(Time now) override {
-        for (AudioOut* o : outs_) o->frameEnded(now);
-    }
-    void sceneEnding() override {
-        for (AudioOut* o : outs_) o->sceneEnding();
-    }
-
-private:
-    std::vector<AudioOut*> outs_;
 };
 
 } // namespace village

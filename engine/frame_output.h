@@ -2,7 +2,8 @@
 // What the frames produced, as a host reads it: the one channel from the simulation to the
 // desktop. The runtime fills it while frames run; the host reads it after each frame it ran and
 // then drains it. Events are kept only once a host listens (headless runs keep none); a host
-// that falls behind by more than kMaxClipEvents loses the oldest. Nothing here is traced.
+// that falls behind by more than kMaxClipEvents loses the oldest starts and stops (never a
+// scene's end). Nothing here is traced.
 //
 // Two kinds of content:
 //   - events, in the order they happened: clip starts and stops, scene ends;
@@ -70,12 +71,16 @@ public:
 
     void drain() { count_ = 0; }
     void listen() { listening_ = true; }
+    bool listening() const { return listening_; }
 
     // The runtime's side.
     void push(ClipEvent e) {
         if (!listening_) return;
         if (count_ == events_.size()) { // keep the newest: shift out the oldest
-            for (std::size_t i = 1; i < count_; ++i) events_[i - 1] = events_[i];
+            // A scene's end is kept: a host that missed it would hold on to freed clips.
+            std::size_t out = 0;
+            while (out + 1 < count_ && events_[out].kind == ClipEvent::Kind::sceneEnding) ++out;
+            for (std::size_t i = out + 1; i < count_; ++i) events_[i - 1] = events_[i];
             --count_;
             ++dropped_;
         }

@@ -89,7 +89,7 @@ void Clip::play() {
     startedAt_ = nowOf(owner_);
     ++starts_;
     traceOf(owner_).line("play", owner_.name());
-    if (AudioOut* out = owner_.scene().runtime().audio()) out->clipStarted(*this);
+    owner_.scene().runtime().output().push({ClipEvent::Kind::started, this, startedAt_});
 }
 
 void Clip::stop() {
@@ -99,7 +99,7 @@ void Clip::stop() {
     }
     playing_ = false;
     traceOf(owner_).line("stop", owner_.name());
-    if (AudioOut* out = owner_.scene().runtime().audio()) out->clipStopped(*this);
+    owner_.scene().runtime().output().push({ClipEvent::Kind::stopped, this, nowOf(owner_)});
 }
 
 bool Clip::isPlaying() const {

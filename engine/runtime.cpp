@@ -26,9 +26,7 @@ Runtime::Runtime(const ScriptRegistry& scripts, PrefStore& store, Trace& trace,
     : ScriptServices(store, trace, std::move(config)), scripts_(scripts), ownClock_(config_.fps),
       clock_(config_.clock ? *config_.clock : ownClock_) {}
 
-Runtime::~Runtime() {
-    if (audio_ && scene_) audio_->sceneEnding();
-}
+Runtime::~Runtime() = default;
 
 std::vector<std::string> Runtime::loadScene(int index) {
     const auto path = config_.assets / ("scene" + std::to_string(index) + ".toml");
@@ -36,7 +34,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     std::vector<std::string> problems = loadSceneFile(path, *next, scripts_, config_.bakedScenes);
     if (!problems.empty()) return problems;
     trace_.line("load-scene", index);
-    if (audio_ && scene_) audio_->sceneEnding();
+    if (scene_) output_.push({ClipEvent::Kind::sceneEnding, nullptr, now_});
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
     ++sceneLoads_;
@@ -44,6 +42,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     for (auto& s : scene_->scripts()) s->onAwake();
     for (Object& o : scene_->objects())
         if (o.clip() && o.clip()->autoplay() && o.activeInHierarchy()) o.clip()->play();
+    publish();
     return {};
 }
 
@@ -91,11 +90,17 @@ void Runtime::frame() {
     }
     sc.scheduler().resumeDue();
     sc.advanceAnimators();
-    if (audio_) audio_->frameEnded(now_);
 
     prefs_.commit();
     applyPendingScene();
+    publish();
     trace_.flush();
+}
+
+void Runtime::publish() {
+    // Headless runs read none of it: the camera's search is not paid for there.
+    const Object* camera = output_.listening() && scene_ ? scene_->screenCamera() : nullptr;
+    output_.setFrame(now_, quality_, camera, sceneLoads_);
 }
 
 void Runtime::fixedStep() {
@@ -120,6 +125,7 @@ void Runtime::fixedStep() {
 }
 
 void Runtime::quit() {
+    if (scene_) output_.push({ClipEvent::Kind::sceneEnding, nullptr, now_});
     prefs_.commitBeforeQuit();
     trace_.flush();
 }

@@ -128,7 +128,8 @@ public:
     void applyPendingScene();
 
     void frame(); // nothing once the game has quit
-    void quit();  // commits the store
+    // Commits the store; the scene's clips end for a host (a sceneEnding event) before it goes.
+    void quit();
 
     // Trigger contacts: the scripts of the volume's object learn of other, then other's scripts
     // learn of the volume's object.
@@ -148,11 +149,10 @@ public:
 
     // Host back-ends; none by default. They outlive the runtime.
     void setInputSource(InputSource* source) { inputSource_ = source; }
-    void setAudio(AudioOut* audio) { audio_ = audio; }
-    AudioOut* audio() const { return audio_; }
 
 private:
     void fixedStep();
+    void publish(); // the frame's state into output_, for a host that listens
     bool runs(const Script& s) const;
 
     const ScriptRegistry& scripts_;
@@ -160,7 +160,6 @@ private:
     const Clock& clock_;
     Time accumulator_ = 0;
     InputSource* inputSource_ = nullptr;
-    AudioOut* audio_ = nullptr;
     std::unique_ptr<Scene> scene_;
     std::uint64_t sceneLoads_ = 0;
 };

@@ -42,8 +42,18 @@ void scSound::describe(Describe& d) {
     d.op<&scSound::buttSubtitles>("buttSubtitles");
 }
 
+void scSound::onAwake() {
+    present();
+}
+
 void scSound::onStart() {
     show();
+}
+
+void scSound::present() {
+    const SoundLevels l = readSoundLevels(rt().prefs().store());
+    SoundSettings& s = rt().presentation().sound;
+    s.music = l.music, s.voice = l.voice, s.effects = l.effects, s.subtitles = l.subtitles;
 }
 
 void scSound::change(std::string_view key, int by) {
@@ -78,6 +88,7 @@ void scSound::buttSubtitles() {
 }
 
 void scSound::show() {
+    present();
     const SoundLevels l = readSoundLevels(rt().prefs().store());
     txtMusicVolume->setText("Music " + std::to_string(l.music) + "%");
     txtVoiceVolume->setText("Voices " + std::to_string(l.voice) + "%");

@@ -1,9 +1,11 @@
 #pragma once
 // The sound settings of the desktop game, on the settings panel's second page: the volume of
 // the music, the voices and the effects, and the subtitles switch. Each button applies at once
-// and keeps its choice in the preference store; the desktop game's mixer and subtitles follow
-// the store every frame, so a headless run records the same choices.
+// and keeps its choice in the preference store and in the settings the game presents to its
+// host (Presentation::sound), which the desktop game's mixer and subtitles follow; a headless
+// run records the same choices.
 
+#include "engine/frame_output.h"
 #include "engine/object.h"
 #include "engine/prefs.h"
 #include "engine/script.h"
@@ -19,13 +21,9 @@ inline constexpr std::string_view kVoiceVolumeKey = "DeskVolumeVoice";
 inline constexpr std::string_view kEffectsVolumeKey = "DeskVolumeEffects";
 inline constexpr std::string_view kSubtitlesKey = "DeskSubtitles";
 
-struct SoundLevels {
-    int music = 100, voice = 100, effects = 100; // percent
-    bool subtitles = true;
-    bool operator==(const SoundLevels&) const = default;
-};
-
-// What the store holds; a volume outside 0-100 reads as the nearest end of it.
+// What the store holds; a volume outside 0-100 reads as the nearest end of it. Only the
+// volumes and the subtitles switch are read; the rest keeps its default.
+using SoundLevels = SoundSettings;
 SoundLevels readSoundLevels(const PrefStore& store);
 
 class scSound final : public Script {
@@ -33,6 +31,7 @@ public:
     static constexpr std::string_view kClass = "scSound";
     std::string_view className() const override { return kClass; }
     void describe(Describe& d) override;
+    void onAwake() override; // the host hears the stored settings from the scene's start
     void onStart() override;
 
     // The page's readouts: "Music 80%", "Subtitles on".
@@ -53,6 +52,7 @@ public:
 private:
     void change(std::string_view key, int by);
     void show();
+    void present(); // the stored settings into the presentation
 };
 
 } // namespace village

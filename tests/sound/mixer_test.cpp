@@ -39,8 +39,11 @@ protected:
         ASSERT_NE(mixer_, nullptr) << error;
         GameConfig c;
         c.assets = VILLAGE_ASSETS;
-        c.audio = mixer_.get();
+        c.listens = true;
         host_ = std::make_unique<GameHost>(*store_, trace_, c);
+        feed_.to = mixer_.get();
+        feed_.host = host_.get();
+        host_->setFrameListener(&feed_);
         for (auto& p : host_->boot()) ADD_FAILURE() << p;
     }
     ~MixerTest() override { host_.reset(); } // the runtime goes before its sound
@@ -50,6 +53,8 @@ protected:
         EXPECT_TRUE(o && o->clip()) << name;
         return *o->clip();
     }
+    // The clips' events since the last frame, told to the mixer now.
+    void heard() { feed_.afterFrame(); }
     void seconds(double s) {
         for (int i = 0; i < static_cast<int>(s * 50 + 0.5); ++i) host_->frame();
     }
@@ -73,6 +78,13 @@ protected:
     std::ostringstream log_;
     std::ostringstream warnings_;
     std::unique_ptr<Mixer> mixer_;
+    // The desktop's way: the frame output is told to the mixer after every frame.
+    struct Feed final : FrameListener {
+        GameHost* host = nullptr;
+        AudioOut* to = nullptr;
+        void afterFrame() override { to->take(host->runtime().output()); }
+        void runtimeEnding() override { afterFrame(); }
+    } feed_;
     std::unique_ptr<GameHost> host_;
 };
 
@@ -124,6 +136,7 @@ TEST_F(MixerTest, LoopsLoopStopsStopAndAReplayStartsOver) {
     seconds(100); // past its 95 s in the scene: a loop plays on
     EXPECT_TRUE(mixer_->sounding(music));
     music.stop();
+    heard();
     EXPECT_FALSE(mixer_->sounding(music));
 
     Clip& line = clip("auT2");
@@ -145,6 +158,7 @@ TEST_F(MixerTest, VolumeIsPerKindAndAppliesToWhatPlays) {
     Clip& door = clip("auDor");
     voice.play();
     door.play();
+    heard();
     mixer_->setVolume(SoundKind::music, 50);
     mixer_->setVolume(SoundKind::voice, 150); // clamped
     mixer_->setVolume(SoundKind::effect, 0);
@@ -154,6 +168,7 @@ TEST_F(MixerTest, VolumeIsPerKindAndAppliesToWhatPlays) {
     EXPECT_EQ(mixer_->volume(SoundKind::voice), 100);
     // A clip started later takes its kind's volume.
     clip("auStep").play();
+    heard();
     EXPECT_EQ(mixer_->channelVolume(clip("auStep")), 0);
 }
 

@@ -18,8 +18,11 @@ protected:
         subtitles_ = std::make_unique<Subtitles>(book_);
         GameConfig c;
         c.assets = VILLAGE_ASSETS;
-        c.audio = subtitles_.get();
+        c.listens = true;
         host_ = std::make_unique<GameHost>(*store_, trace_, c);
+        feed_.to = subtitles_.get();
+        feed_.host = host_.get();
+        host_->setFrameListener(&feed_);
         for (auto& p : host_->boot()) ADD_FAILURE() << p;
     }
     ~SubtitlesTest() override { host_.reset(); }
@@ -29,6 +32,19 @@ protected:
         for (int i = 0; i < static_cast<int>(s * 50 + 0.5); ++i) host_->frame();
     }
     using Lines = std::vector<std::string>;
+    // What is shown once the clips' events since the last frame are told.
+    Lines shown() {
+        feed_.afterFrame();
+        return subtitles_->shown();
+    }
+
+    // The desktop's way: the frame output is told to the subtitles after every frame.
+    struct Feed final : FrameListener {
+        GameHost* host = nullptr;
+        AudioOut* to = nullptr;
+        void afterFrame() override { to->take(host->runtime().output()); }
+        void runtimeEnding() override { afterFrame(); }
+    } feed_;
 
     std::unique_ptr<PrefStore> store_;
     Trace trace_;
@@ -42,34 +58,31 @@ TEST_F(SubtitlesTest, OverlappingLinesShowTogetherNewestBelowEachUntilItsClipEnd
     seconds(1);
     clip("auT5").play();  // 2.5 s
     clip("auDor").play(); // an effect has no subtitle
-    EXPECT_EQ(subtitles_->shown(),
-              (Lines{"Pir: My eyes are old. Read it to me, and read it slowly.",
-                     "You: Pir, I brought the letter."}));
+    EXPECT_EQ(shown(), (Lines{"Pir: My eyes are old. Read it to me, and read it slowly.",
+                              "You: Pir, I brought the letter."}));
     seconds(2.6);
-    EXPECT_EQ(subtitles_->shown(),
-              (Lines{"Pir: My eyes are old. Read it to me, and read it slowly."}));
+    EXPECT_EQ(shown(), (Lines{"Pir: My eyes are old. Read it to me, and read it slowly."}));
     clip("auP2").play(); // said again: below, and on for its whole length again
     clip("auT5").play();
     clip("auP2").play();
-    EXPECT_EQ(subtitles_->shown(),
-              (Lines{"You: Pir, I brought the letter.",
-                     "Pir: My eyes are old. Read it to me, and read it slowly."}));
+    EXPECT_EQ(shown(), (Lines{"You: Pir, I brought the letter.",
+                              "Pir: My eyes are old. Read it to me, and read it slowly."}));
     clip("auP2").stop();
-    EXPECT_EQ(subtitles_->shown(), (Lines{"You: Pir, I brought the letter."}));
+    EXPECT_EQ(shown(), (Lines{"You: Pir, I brought the letter."}));
 }
 
 TEST_F(SubtitlesTest, TheSecondVoiceSetShowsItsOwnWordsAndTheSwitchHidesThem) {
     clip("auaT1").play();
-    EXPECT_EQ(subtitles_->shown(), (Lines{"You: Home again. Old Pir first, then the rest."}));
+    EXPECT_EQ(shown(), (Lines{"You: Home again. Old Pir first, then the rest."}));
     const unsigned before = subtitles_->version();
     subtitles_->setEnabled(false);
     EXPECT_NE(subtitles_->version(), before);
-    EXPECT_TRUE(subtitles_->shown().empty());
+    EXPECT_TRUE(shown().empty());
     seconds(1);
     subtitles_->setEnabled(true); // still playing: back on the screen
-    EXPECT_EQ(subtitles_->shown().size(), 1u);
+    EXPECT_EQ(shown().size(), 1u);
     ASSERT_TRUE(host_->restart().empty());
-    EXPECT_TRUE(subtitles_->shown().empty()) << "a new scene starts with none";
+    EXPECT_TRUE(shown().empty()) << "a new scene starts with none";
 }
 
 } // namespace
