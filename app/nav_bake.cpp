@@ -5,7 +5,6 @@
 #include "engine/read_file.h"
 #include "engine/runtime.h"
 #include "engine/scene_doc.h"
-#include "engine/toml_parse.h"
 
 #include <algorithm>
 #include <charconv>
@@ -82,7 +81,7 @@ NavBakeResult bakeNavMeshes(const fs::path& assets, const fs::path& out) {
         const std::string name = "scene" + std::to_string(index);
         const fs::path file = assets / (name + ".toml");
         const std::string text = readWholeFile(file).value_or(""); // the loader just read it
-        const SceneDoc doc(parseToml(text, file.string()));
+        const SceneDoc doc(toml::parse(text, file.string()));
         docs.emplace_back(name, doc.baked(sceneDocKey(text)));
         if (rt.scene().navMesh())
             meshes.emplace_back(name, cache.find(rt.scene().navMesh()->key()));

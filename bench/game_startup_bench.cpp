@@ -5,7 +5,6 @@
 #include "bench_support.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene_doc.h"
-#include "engine/toml_parse.h"
 
 #include <toml++/toml.h>
 
@@ -90,26 +89,6 @@ void BM_ParseSceneToml(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseSceneToml)->Unit(benchmark::kMicrosecond);
-
-// The same as the scene loader reads it: in pieces, side by side (at most `pieces`).
-void BM_ParseSceneTomlSplit(benchmark::State& state) {
-    const std::string text = readFile(fs::path(VILLAGE_ASSETS) / "scene0.toml");
-    TomlSplit split;
-    split.maxPieces = static_cast<unsigned>(state.range(0));
-    for (auto _ : state) {
-        toml::table t = parseToml(text, "scene0.toml", split);
-        benchmark::DoNotOptimize(t);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-}
-BENCHMARK(BM_ParseSceneTomlSplit)
-    ->ArgName("pieces")
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(6)
-    ->Arg(8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
 
 void BM_EmptyPhysicsWorld(benchmark::State& state) {
     for (auto _ : state) {

@@ -6,7 +6,6 @@
 #include "engine/runtime.h"
 #include "engine/scene_doc.h"
 #include "engine/toml_limits.h"
-#include "engine/toml_parse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +88,7 @@ public:
         }
         std::optional<SceneDoc> doc;
         try {
-            doc.emplace(parseToml(text, path_));
+            doc.emplace(toml::parse(text, path_));
         } catch (const toml::parse_error& e) {
             const toml::source_position at = e.source().begin;
             problem({{at.line, at.column}}, std::string(e.description()));
