@@ -1,5 +1,6 @@
 #include "app/prefs_command.h"
 
+#include "engine/quote.h"
 #include "engine/store/sqlite_store.h"
 
 #include <algorithm>
