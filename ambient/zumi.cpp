@@ -21,9 +21,9 @@ constexpr const char* kAlk[25] = {"alk1",  "alk2",  "alk3",  "alk4",  "alk5",  "
 
 void scPlayer::describeZumi(Describe& d) {
     d.camera("camZumi", camZumi);
-    d.voice("auT30", "auaT30", auT30);
-    d.voice("auT31", "auaT31", auT31);
-    d.voice("auL1", "auaL1", auL1);
+    describeVoice(d, "auT30", "auaT30", auT30);
+    describeVoice(d, "auT31", "auaT31", auT31);
+    describeVoice(d, "auL1", "auaL1", auL1);
     d.value("zumiTalking", zumiTalking);
     d.value("zumiCanTalk", zumiCanTalk, Access::Private);
     for (std::size_t i = 0; i < lk.size(); ++i) d.clip(kLk[i], lk[i]);

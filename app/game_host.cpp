@@ -2,6 +2,7 @@
 
 #include "app/game_scripts.h"
 #include "engine/store/sqlite_store.h"
+#include "menu/links.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -125,6 +126,7 @@ std::vector<std::string> GameHost::boot() {
     c.developer = config_.developer;
     c.notices = config_.notices;
     c.platform = config_.platform;
+    c.device = gameDevice();
     c.navMeshes = &navMeshes();
     if (config_.sceneBakes) c.bakedScenes = bakedFolders_;
     rt_ = std::make_unique<Runtime>(scripts_, store_, trace_, c);

@@ -1,51 +1,62 @@
 #include "app/play_command.h"
 
+#include "app/command_line.h"
 #include "app/game_host.h"
+#include "engine/quote.h"
 
 #include <charconv>
-#include <cmath>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace village {
 
 namespace {
 
-const char* kPlayHelp = R"(usage: village play [options]
+constexpr const char* kAbout =
+    "Opens the game in a window on the real clock: the same scripts, scene files and store as\n"
+    "village run. Keys: W/S or the arrows walk, A/D or the arrows step aside, left Shift runs,\n"
+    "Space jumps, T talks, B opens the bag, 1 pauses, 3 shows the face camera; the mouse looks\n"
+    "(Escape frees it, a click in the view takes it again).";
 
-Opens the game in a window on the real clock: the same scripts, scene files and store as
-village run. Keys: W/S or the arrows walk, A/D or the arrows step aside, left Shift runs, Space
-jumps, T talks, B opens the bag, 1 pauses, 3 shows the face camera; the mouse looks (Escape
-frees it, a click in the view takes it again).
+constexpr const char* kFooter =
+    "exit status: as village run's when a scenario is played; otherwise 0, or 2 when the game\n"
+    "could not start\n";
 
-options:
-  --store PATH               the preference store (default: the player's own)
-  --assets DIR               read the scene files from DIR
-  --dev                      developer mode: the developer keys work (P empties the store)
-  --seed N                   seed of the random source (default 1)
-  --trace FILE               write the trace there, "-" for standard output
-  --software                 draw with the software renderer
-  --window WxH               the window's size (default 1280x720)
-  --fullscreen               fill the screen
-  --scenario FILE.scn        play the scenario's input visibly, checks included, then quit
-  --screenshot SECONDS=FILE  write the screen at that simulated time (repeatable)
-  --quit-at SECONDS          quit at that simulated time
-  --record FILE.scn          write what the player did as a scenario village run replays
-  --stats                    at exit: frames drawn, frames a second, simulated time
-  --sound-log FILE           write each request to the mixer there, with its game time
-  --media DIR                read the sounds from DIR (default: the build's or install's media)
-  --help                     show this text
-
-exit status: as village run's when a scenario is played; otherwise 0, or 2 when the game could
-not start
-)";
-
-bool whole(std::string_view s, std::uint64_t& v) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size();
+// "1280x720": a size from 320x180 to 7680x4320.
+std::optional<std::pair<int, int>> windowSize(std::string_view text) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    auto number = [](std::string_view t, int least, int most) -> std::optional<int> {
+        int v = 0;
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec != std::errc() || p != t.data() + t.size() || v < least || v > most)
+            return std::nullopt;
+        return v;
+    };
+    const auto w = number(text.substr(0, x), 320, 7680), h = number(text.substr(x + 1), 180, 4320);
+    if (!w || !h) return std::nullopt;
+    return std::pair{*w, *h};
 }
 
-bool seconds(std::string_view s, double& v) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && v >= 0;
+// "SECONDS=FILE.png".
+std::optional<Screenshot> screenshot(std::string_view text) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos || eq + 1 >= text.size()) return std::nullopt;
+    std::string at(text.substr(0, eq));
+    if (!cli::seconds()(at).empty()) return std::nullopt;
+    Screenshot s;
+    std::from_chars(at.data(), at.data() + at.size(), s.seconds);
+    s.file = text.substr(eq + 1);
+    return s;
+}
+
+CLI::Validator shaped(const char* shape, bool (*fits)(std::string_view)) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            return fits(text) ? "" : std::string(shape) + " is needed, not " + quoteText(text);
+        },
+        "");
 }
 
 } // namespace
@@ -55,88 +66,57 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
     PlayOptions o;
     o.assets = defaultAssets();
     helped = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const std::string* v = nullptr;
-        auto value = [&](const char* what) {
-            if (i + 1 >= args.size()) {
-                err << "village play: " << a << " needs " << what << "\n";
-                return false;
-            }
-            v = &args[++i];
-            return true;
-        };
-        auto bad = [&](const char* what) {
-            err << "village play: " << a << " takes " << what << ", not \"" << *v << "\"\n";
-            return std::nullopt;
-        };
-        if (a == "--help" || a == "-h") {
-            out << kPlayHelp;
-            helped = true;
-            return std::nullopt;
-        } else if (a == "--store") {
-            if (!value("a file")) return std::nullopt;
-            o.store = *v;
-        } else if (a == "--assets") {
-            if (!value("a folder")) return std::nullopt;
-            o.assets = *v;
-        } else if (a == "--dev") {
-            o.developer = true;
-        } else if (a == "--seed") {
-            if (!value("a number")) return std::nullopt;
-            if (!whole(*v, o.seed)) return bad("a whole number >= 0");
-        } else if (a == "--trace") {
-            if (!value("a file or -")) return std::nullopt;
-            o.trace = *v;
-        } else if (a == "--software") {
-            o.software = true;
-        } else if (a == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (a == "--window") {
-            if (!value("a size WxH")) return std::nullopt;
-            const auto x = v->find('x');
-            std::uint64_t w = 0, h = 0;
-            if (x == std::string::npos || !whole(std::string_view(*v).substr(0, x), w) ||
-                !whole(std::string_view(*v).substr(x + 1), h) || w < 320 || h < 180 || w > 7680 ||
-                h > 4320)
-                return bad("a size WxH from 320x180 to 7680x4320");
-            o.width = static_cast<int>(w), o.height = static_cast<int>(h);
-        } else if (a == "--scenario") {
-            if (!value("a scenario file")) return std::nullopt;
-            o.scenario = *v;
-        } else if (a == "--screenshot") {
-            if (!value("SECONDS=FILE.png")) return std::nullopt;
-            const auto eq = v->find('=');
-            Screenshot s;
-            if (eq == std::string::npos || eq + 1 >= v->size() ||
-                !seconds(std::string_view(*v).substr(0, eq), s.seconds))
-                return bad("SECONDS=FILE.png");
-            s.file = v->substr(eq + 1);
-            o.screenshots.push_back(std::move(s));
-        } else if (a == "--quit-at") {
-            if (!value("seconds")) return std::nullopt;
-            double s = 0;
-            if (!seconds(*v, s)) return bad("seconds, a number >= 0");
-            o.quitAt = s;
-        } else if (a == "--record") {
-            if (!value("a scenario file to write")) return std::nullopt;
-            o.record = *v;
-        } else if (a == "--stats") {
-            o.stats = true;
-        } else if (a == "--sound-log") {
-            if (!value("a file to write")) return std::nullopt;
-            o.soundLog = *v;
-        } else if (a == "--media") {
-            if (!value("a folder of sounds")) return std::nullopt;
-            o.media = *v;
-        } else {
-            err << "village play: unknown option " << a << " (see village play --help)\n";
-            return std::nullopt;
-        }
-    }
-    if (o.scenario && o.record) {
-        err << "village play: --record writes what the player does; a played scenario has no "
-               "player (leave out --scenario or --record)\n";
+    const auto app = cli::command("village play", kAbout, kFooter);
+    cli::addGameOptions(*app, {&o.seed, &o.store, &o.trace, &o.developer, &o.assets},
+                        "the player's own");
+    app->add_flag("--software", o.software, "draw with the software renderer");
+    app->add_option_function<std::string>(
+           "--window", [&](const std::string& t) { std::tie(o.width, o.height) = *windowSize(t); },
+           "the window's size (default 1280x720)")
+        ->type_name("WxH")
+        ->check(shaped("a size WxH from 320x180 to 7680x4320",
+                       [](std::string_view t) { return windowSize(t).has_value(); }));
+    app->add_flag("--fullscreen", o.fullscreen, "fill the screen");
+    app->add_option_function<std::string>(
+           "--scenario", [&](const std::string& f) { o.scenario = f; },
+           "play the scenario's input visibly, checks included, then quit")
+        ->type_name("FILE.scn");
+    app->add_option_function<std::vector<std::string>>(
+           "--screenshot",
+           [&](const std::vector<std::string>& shots) {
+               for (const std::string& t : shots) o.screenshots.push_back(*screenshot(t));
+           },
+           "write the screen at that simulated time (repeatable)")
+        ->type_name("SECONDS=FILE")
+        ->check(shaped("SECONDS=FILE.png",
+                       [](std::string_view t) { return screenshot(t).has_value(); }));
+    app->add_option_function<std::string>(
+           "--quit-at",
+           [&](const std::string& t) {
+               double at = 0;
+               std::from_chars(t.data(), t.data() + t.size(), at);
+               o.quitAt = at;
+           },
+           "quit at that simulated time")
+        ->type_name("SECONDS")
+        ->check(cli::seconds());
+    CLI::Option* record = app->add_option_function<std::string>(
+                                 "--record", [&](const std::string& f) { o.record = f; },
+                                 "write what the player did as a scenario village run replays")
+                              ->type_name("FILE.scn");
+    app->add_flag("--stats", o.stats, "at exit: frames drawn, frames a second, simulated time");
+    app->add_option_function<std::string>(
+           "--sound-log", [&](const std::string& f) { o.soundLog = f; },
+           "write each request to the mixer there, with its game time")
+        ->type_name("FILE");
+    app->add_option_function<std::string>(
+           "--media", [&](const std::string& d) { o.media = d; },
+           "read the sounds from DIR (default: the build's or install's media)")
+        ->type_name("DIR");
+    // A played scenario has no player whose input could be recorded.
+    record->excludes("--scenario");
+    if (const std::optional<int> done = cli::parse(*app, args, out, err)) {
+        helped = *done == 0;
         return std::nullopt;
     }
     return o;

@@ -1,10 +1,10 @@
 #include "app/run_command.h"
 
+#include "app/command_line.h"
 #include "app/game_host.h"
 #include "app/scenario.h"
 #include "app/scenario_player.h"
 
-#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -77,90 +77,26 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
     return status;
 }
 
-namespace {
-
-const char* kRunHelp = R"(usage: village run [options] FILE.scn [FILE.scn ...]
-
-Plays each scenario file in a fresh game (scene 0 loaded, no frame run yet) on the simulated
-clock and checks its expectations. Prints one line per failed check and "N passed, M failed".
-
-options:
-  --seed N        seed of the random source (default 1)
-  --fps N         frames per simulated second (default 50)
-  --store PATH    use this preference-store file and keep it (default: a fresh temporary store)
-  --trace FILE    write the trace there, "-" for standard output (default: none)
-  --dev           developer mode: the developer keys work
-  --assets DIR    read the scene files from DIR (default: the game's own assets)
-  --help          show this text
-
-exit status: 0 every check held, 1 a check failed, 2 a file or the scene could not be used
-)";
-
-bool parseUnsigned(const std::string& s, std::uint64_t& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
-} // namespace
-
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     RunOptions o;
     o.assets = defaultAssets();
     std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                err << "village run: " << a << " needs " << what << "\n";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            out << kRunHelp;
-            return 0;
-        } else if (a == "--seed") {
-            const std::string* v = value("a number");
-            if (!v) return 2;
-            if (!parseUnsigned(*v, o.seed)) {
-                err << "village run: --seed takes a whole number >= 0, not \"" << *v << "\"\n";
-                return 2;
-            }
-        } else if (a == "--fps") {
-            const std::string* v = value("a number");
-            if (!v) return 2;
-            std::uint64_t fps = 0;
-            if (!parseUnsigned(*v, fps) || fps < 1 || fps > 1000) {
-                err << "village run: --fps takes a whole number from 1 to 1000, not \"" << *v
-                    << "\"\n";
-                return 2;
-            }
-            o.fps = static_cast<int>(fps);
-        } else if (a == "--store") {
-            const std::string* v = value("a file");
-            if (!v) return 2;
-            o.store = *v;
-        } else if (a == "--trace") {
-            const std::string* v = value("a file or -");
-            if (!v) return 2;
-            o.trace = *v;
-        } else if (a == "--assets") {
-            const std::string* v = value("a folder");
-            if (!v) return 2;
-            o.assets = *v;
-        } else if (a == "--dev") {
-            o.developer = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            err << "village run: unknown option " << a << " (see village run --help)\n";
-            return 2;
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (files.empty()) {
-        err << "village run: no scenario file given (see village run --help)\n";
-        return 2;
-    }
+    const auto app = cli::command(
+        "village run",
+        "Plays each scenario file in a fresh game (scene 0 loaded, no frame run yet) on the\n"
+        "simulated clock and checks its expectations. Prints one line per failed check and\n"
+        "\"N passed, M failed\".",
+        "exit status: 0 every check held, 1 a check failed, 2 a file or the scene could not be "
+        "used\n");
+    app->add_option("FILE.scn", files, "the scenario files, each in a fresh game")
+        ->type_name("")
+        ->required();
+    cli::addGameOptions(*app, {&o.seed, &o.store, &o.trace, &o.developer, &o.assets},
+                        "a fresh one, removed after");
+    app->add_option("--fps", o.fps, "frames per simulated second (default 50)")
+        ->type_name("N")
+        ->check(cli::wholeNumber(1, 1000));
+    if (const std::optional<int> done = cli::parse(*app, args, out, err)) return *done;
     return runScenarios(o, files, out, err);
 }
 

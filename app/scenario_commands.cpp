@@ -4,7 +4,7 @@
 #include "engine/controller.h"
 #include "engine/input.h"
 #include "engine/object.h"
-#include "engine/store/sqlite_store.h"
+#include "engine/quote.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,17 +1,10 @@
 #include "desktop/recorder.h"
 
+#include "engine/quote.h"
+
 #include <charconv>
 
 namespace village {
-
-std::string quoted(std::string_view text) {
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') q += '\\';
-        q += c;
-    }
-    return q + '"';
-}
 
 Recorder::Recorder(std::uint64_t seed) {
     out_ << "# Recorded with village play; replay with: village run --seed " << seed
@@ -44,7 +37,7 @@ void Recorder::click(std::string_view button) {
 
 void Recorder::typed(std::string_view input, std::string_view text) {
     flushFrames();
-    out_ << "type " << input << ' ' << quoted(text) << '\n';
+    out_ << "type " << input << ' ' << quoteText(text) << '\n';
 }
 
 std::string Recorder::text() {

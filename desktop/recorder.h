@@ -30,7 +30,4 @@ private:
     long pending_ = 0;
 };
 
-// A text as the scenario language quotes it.
-std::string quoted(std::string_view text);
-
 } // namespace village

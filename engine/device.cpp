@@ -23,7 +23,7 @@ bool Device::openable(std::string_view url) const {
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
     const std::string_view scheme = url.substr(0, colon);
     return sameLetters(scheme, "http") || sameLetters(scheme, "https") ||
-           (!storeScheme_.empty() && sameLetters(scheme, storeScheme_));
+           (!config_.storeScheme.empty() && sameLetters(scheme, config_.storeScheme));
 }
 
 // A link of another kind (file:, javascript:, a bare word an opener might take for an option)

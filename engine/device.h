@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace village {
 
@@ -23,17 +24,22 @@ public:
     virtual void quit() = 0; // the store is committed before
 };
 
+// Who the game is on its platform: settings of the game's build, which its host passes on. The
+// engine holds none of its own: by default there is no identifier and only the web's links open.
+struct DeviceConfig {
+    std::string applicationId; // the game's identifier in the app store
+    std::string storeScheme;   // the store app's own link scheme, handed on besides the web's
+};
+
 class Device {
 public:
-    explicit Device(Trace& trace, Platform* platform = nullptr)
-        : trace_(trace), platform_(platform) {}
+    explicit Device(Trace& trace, DeviceConfig config = {}, Platform* platform = nullptr)
+        : trace_(trace), platform_(platform), config_(std::move(config)) {}
 
     bool online() const { return online_; }
     void setOnline(bool on) { online_ = on; }
-    const std::string& applicationId() const { return appId_; }
-    void setApplicationId(std::string id) { appId_ = std::move(id); }
-    // The store app's own link scheme ("myket"), the one scheme besides the web's handed on.
-    const std::string& storeScheme() const { return storeScheme_; }
+    const std::string& applicationId() const { return config_.applicationId; }
+    const std::string& storeScheme() const { return config_.storeScheme; }
 
     void openUrl(std::string_view url); // "open-url URL"; one not openable() goes nowhere
     void startIntent(std::string_view action, std::string_view data); // "intent ACTION DATA"
@@ -54,8 +60,7 @@ private:
     bool online_ = true;
     bool awake_ = false;
     bool quit_ = false;
-    std::string appId_ = "com.village.game";
-    std::string storeScheme_ = "myket";
+    DeviceConfig config_;
     std::string opened_;
 };
 

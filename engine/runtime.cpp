@@ -7,7 +7,7 @@ namespace village {
 
 ScriptServices::ScriptServices(PrefStore& store, Trace& trace, RuntimeConfig config)
     : trace_(trace), config_(std::move(config)), random_(config_.seed, faults_, &trace),
-      prefs_(store, trace), device_(trace, config_.platform) {
+      prefs_(store, trace), device_(trace, config_.device, config_.platform) {
     prefs_.setNotices(config_.notices);
 }
 

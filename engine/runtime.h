@@ -54,6 +54,7 @@ struct RuntimeConfig {
     bool developer = false;            // the developer keys work
     std::ostream* notices = nullptr;   // where a failing store says so, once
     Platform* platform = nullptr;      // what the device asks of the machine; none headless
+    DeviceConfig device;               // the game's identity on its platform
     NavMeshCache* navMeshes = nullptr; // the host's meshes, which outlive it; none: each built
     std::vector<std::filesystem::path> bakedScenes; // where the scenes' bakes are looked for
 };

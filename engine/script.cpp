@@ -2,9 +2,9 @@
 
 #include "engine/controller.h"
 #include "engine/object.h"
+#include "engine/quote.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
-#include "engine/store/sqlite_store.h"
 
 #include <charconv>
 #include <cmath>

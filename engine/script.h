@@ -43,12 +43,6 @@ class Script;
 
 enum class Access : std::uint8_t { Public, Private };
 
-// One line of dialogue in both voice sets: the first set's clip and the second's.
-struct VoiceLine {
-    Clip* first = nullptr;
-    Clip* second = nullptr;
-};
-
 // The kinds of field a script declares; the order is that of FieldSlot's alternatives.
 enum class FieldKind : std::uint8_t {
     Int,
@@ -153,11 +147,6 @@ public:
     void input(const char* n, TextInput*& v, Access a = Access::Public) { put(n, a, &v); }
     void texts(const char* n, std::vector<std::string>& v, std::uint32_t atLeast = 0) {
         put(n, Access::Public, TextListSlot{&v, atLeast});
-    }
-    // A voice line is two clip fields, one per voice set ("auT2" and "auaT2").
-    void voice(const char* first, const char* second, VoiceLine& v, Access a = Access::Public) {
-        clip(first, v.first, a);
-        clip(second, v.second, a);
     }
     void controller(const char* n, FirstPersonController*& v, Access a = Access::Public) {
         put(n, a, &v);

@@ -1,5 +1,7 @@
 #include "engine/trace.h"
 
+#include "engine/quote.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -39,12 +41,8 @@ void Trace::append(std::string_view s) {
 }
 
 void Trace::append(Quoted q) {
-    buf_ += " \"";
-    for (char c : q.text) {
-        if (c == '"' || c == '\\') buf_ += '\\';
-        buf_ += c;
-    }
-    buf_ += '"';
+    buf_ += ' ';
+    appendQuoted(buf_, q.text);
 }
 
 void Trace::append(double d) {

@@ -13,7 +13,7 @@
 
 namespace village {
 
-// A text argument that the trace writes in double quotes with \" and \\ escaped.
+// A text argument that the trace writes quoted, as engine/quote.h says.
 struct Quoted {
     std::string_view text;
 };

@@ -12,7 +12,7 @@ void MyketReview::describe(Describe& d) {
 }
 
 void MyketReview::OpenReview(Device& device) {
-    const std::string uri = "myket://comment?id=" + device.applicationId();
+    const std::string uri = device.storeScheme() + "://comment?id=" + device.applicationId();
     device.startIntent("android.intent.action.VIEW", uri);
 }
 

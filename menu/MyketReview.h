@@ -14,7 +14,8 @@ public:
     std::string_view className() const override { return kClass; }
     void describe(Describe& d) override;
 
-    // A view intent on "myket://comment?id=" and the application identifier.
+    // A view intent on the store app's review page of the game: "SCHEME://comment?id=" and the
+    // application identifier, both settings of the build (menu/links.h).
     static void OpenReview(Device& device);
 
 private:

@@ -1,6 +1,9 @@
 #pragma once
-// The addresses the main menu opens: settings of the build (VILLAGE_URL_VOTE, VILLAGE_URL_SITE,
+// Who the game is on its platform and the addresses the main menu opens: settings of the build
+// (VILLAGE_APPLICATION_ID, VILLAGE_STORE_SCHEME and VILLAGE_URL_VOTE, VILLAGE_URL_SITE,
 // VILLAGE_URL_WEBLOG in CMake), kept here and nowhere else.
+
+#include "engine/device.h"
 
 #include <string_view>
 
@@ -13,5 +16,9 @@ struct Links {
 };
 
 const Links& menuLinks();
+
+// The game's identifier in the app store and the store app's link scheme, for the host to give
+// the device.
+DeviceConfig gameDevice();
 
 } // namespace village

@@ -143,7 +143,7 @@ void scPlayer::describe(Describe& d) {
                            {"auHL2", "auaHL2", &auHL2},      {"auH1", "auaH1", &auH1},
                            {"auH2", "auaH2", &auH2},         {"auH3", "auaH3", &auH3},
                            {"auH4", "auaH4", &auH4}})
-        d.voice(v.first, v.second, *v.line);
+        describeVoice(d, v.first, v.second, *v.line);
     for (auto [name, slot] : {std::pair{"auT21", &auT21},
                               {"auS1", &auS1},
                               {"auT32", &auT32},

@@ -6,6 +6,7 @@
 #include "engine/controller.h"
 #include "engine/object.h"
 #include "engine/script.h"
+#include "player/voice_line.h"
 
 #include <array>
 #include <vector>

@@ -8,68 +8,95 @@
 #include "race/scOnline.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace village {
 
 namespace {
-// The story record's keys with the fields they hold, each group in the order it is saved and
-// read. The world pickup flags share their keys' names.
-struct Pickup {
-    const char* key;
-    std::int32_t scSave::*field;
+// The story record's 34 keys, listed once, in the order Save writes them. Each says where its
+// value comes from and where a load puts it back; the world pickup flags and the car parts share
+// their keys' names with the save script's fields.
+enum class From : std::uint8_t {
+    Pickup,  // the save script's pickup flag
+    One,     // always 1: the opening line has had its turn
+    Counter, // the player's story counter, kept by the save script as loaded
+    Bag,     // a placement or bag flag of the bag
+    CarPart, // the save script's car part, 1 for good once the bag's part was fitted
 };
-constexpr Pickup kPickups[] = {{"SVname", &scSave::SVname},
-                               {"SVbluk", &scSave::SVbluk},
-                               {"SVjak", &scSave::SVjak},
-                               {"SVachar", &scSave::SVachar},
-                               {"SVtire", &scSave::SVtire},
-                               {"SVfalake", &scSave::SVfalake},
-                               {"SVbattery", &scSave::SVbattery},
-                               {"SVkalonmpty", &scSave::SVkalonmpty},
-                               {"SVkalonfull", &scSave::SVkalonfull}};
-
-// A story counter: the player's field, and the save script's copy as loaded.
-struct Counter {
+struct StoryKey {
     const char* key;
-    std::int32_t scPlayer::*counter;
-    std::int32_t scSave::*loaded;
+    From from;
+    std::int32_t scSave::*own = nullptr;       // the save script's field of the key's name
+    std::int32_t scPlayer::*counter = nullptr; // Counter
+    std::int32_t scBag::*flag = nullptr;       // Bag
+    bool scBag::*fitted = nullptr;             // CarPart
 };
-constexpr Counter kCounters[] = {{"IntPir", &scPlayer::pirTalk, &scSave::IntPir},
-                                 {"IntBaba", &scPlayer::babaTalk, &scSave::IntBaba},
-                                 {"IntFarman", &scPlayer::farmanTalk, &scSave::IntFarman},
-                                 {"IntHasan", &scPlayer::hasanTalk, &scSave::IntHasan},
-                                 {"IntHalva", &scPlayer::halvaTalk, &scSave::IntHalva}};
-
-struct BagFlag {
-    const char* key;
-    std::int32_t scBag::*field;
+constexpr StoryKey pickup(const char* key, std::int32_t scSave::*own) {
+    return {key, From::Pickup, own};
+}
+constexpr StoryKey counter(const char* key, std::int32_t scSave::*own,
+                           std::int32_t scPlayer::*counter) {
+    return {key, From::Counter, own, counter};
+}
+constexpr StoryKey bagFlag(const char* key, std::int32_t scBag::*flag) {
+    return {key, From::Bag, nullptr, nullptr, flag};
+}
+constexpr StoryKey carPart(const char* key, std::int32_t scSave::*own, bool scBag::*fitted) {
+    return {key, From::CarPart, own, nullptr, nullptr, fitted};
+}
+constexpr StoryKey kStory[] = {
+    pickup("SVname", &scSave::SVname),
+    pickup("SVbluk", &scSave::SVbluk),
+    pickup("SVjak", &scSave::SVjak),
+    pickup("SVachar", &scSave::SVachar),
+    pickup("SVtire", &scSave::SVtire),
+    pickup("SVfalake", &scSave::SVfalake),
+    pickup("SVbattery", &scSave::SVbattery),
+    pickup("SVkalonmpty", &scSave::SVkalonmpty),
+    pickup("SVkalonfull", &scSave::SVkalonfull),
+    {"trigStartVoice", From::One, &scSave::trigStartVoice},
+    counter("IntPir", &scSave::IntPir, &scPlayer::pirTalk),
+    counter("IntBaba", &scSave::IntBaba, &scPlayer::babaTalk),
+    counter("IntFarman", &scSave::IntFarman, &scPlayer::farmanTalk),
+    counter("IntHasan", &scSave::IntHasan, &scPlayer::hasanTalk),
+    counter("IntHalva", &scSave::IntHalva, &scPlayer::halvaTalk),
+    bagFlag("IntExistKalon", &scBag::existKalon),
+    bagFlag("IntExistFullKalon", &scBag::existFullKalon),
+    bagFlag("IntExistBluk", &scBag::existBluk),
+    bagFlag("IntExistTirGary", &scBag::existTirGary),
+    bagFlag("IntExistJackUp", &scBag::existJackUp),
+    bagFlag("IntExistMptyTire", &scBag::existMptyTire),
+    carPart("IntcarHasGos", &scSave::IntcarHasGos, &scBag::carHasGos),
+    carPart("IntcarHasBattery", &scSave::IntcarHasBattery, &scBag::carHasBattery),
+    carPart("IntcarHasTire", &scSave::IntcarHasTire, &scBag::carHasTire),
+    bagFlag("InttakeNaame", &scBag::takeNaame),
+    bagFlag("InttakeBluk", &scBag::takeBluk),
+    bagFlag("InttakeJak", &scBag::takeJak),
+    bagFlag("InttakeAchar", &scBag::takeAchar),
+    bagFlag("InttakeTayer", &scBag::takeTayer),
+    bagFlag("InttakeFalake", &scBag::takeFalake),
+    bagFlag("InttakeBattery", &scBag::takeBattery),
+    bagFlag("InttakeKalonmpty", &scBag::takeKalonmpty),
+    bagFlag("InttakeKalonfull", &scBag::takeKalonfull),
+    bagFlag("IntputFalake", &scBag::putFalake),
 };
-constexpr BagFlag kPlacements[] = {
-    {"IntExistKalon", &scBag::existKalon},   {"IntExistFullKalon", &scBag::existFullKalon},
-    {"IntExistBluk", &scBag::existBluk},     {"IntExistTirGary", &scBag::existTirGary},
-    {"IntExistJackUp", &scBag::existJackUp}, {"IntExistMptyTire", &scBag::existMptyTire}};
-constexpr BagFlag kHeld[] = {{"InttakeNaame", &scBag::takeNaame},
-                             {"InttakeBluk", &scBag::takeBluk},
-                             {"InttakeJak", &scBag::takeJak},
-                             {"InttakeAchar", &scBag::takeAchar},
-                             {"InttakeTayer", &scBag::takeTayer},
-                             {"InttakeFalake", &scBag::takeFalake},
-                             {"InttakeBattery", &scBag::takeBattery},
-                             {"InttakeKalonmpty", &scBag::takeKalonmpty},
-                             {"InttakeKalonfull", &scBag::takeKalonfull},
-                             {"IntputFalake", &scBag::putFalake}};
+static_assert(std::size(kStory) == 34);
+// Deleting starts at the opening-line key and ends with the pickup flags.
+constexpr std::size_t kFirstDeleted = 9;
+static_assert(kStory[kFirstDeleted].from == From::One);
 } // namespace
 
 void scSave::describe(Describe& d) {
     d.link("_scPlayer", _scPlayer);
     d.link("_scBag", _scBag);
     d.object("OBtrigStartVoice", OBtrigStartVoice);
-    d.value("trigStartVoice", trigStartVoice, Access::Private);
-    for (const Counter& c : kCounters) d.value(c.key, this->*c.loaded, Access::Private);
-    d.value("IntcarHasGos", IntcarHasGos, Access::Private);
-    d.value("IntcarHasBattery", IntcarHasBattery, Access::Private);
-    d.value("IntcarHasTire", IntcarHasTire, Access::Private);
-    for (const Pickup& f : kPickups) d.value(f.key, this->*f.field);
+    // The story record's fields of the save script, in the order of its data model.
+    for (From group : {From::One, From::Counter, From::CarPart, From::Pickup})
+        for (const StoryKey& k : kStory)
+            if (k.from == group)
+                d.value(k.key, this->*k.own,
+                        group == From::Pickup ? Access::Public : Access::Private);
     d.object("delButt", delButt);
     d.value("SvLanguage", SvLanguage);
     d.value("SvGraphic", SvGraphic);
@@ -117,20 +144,28 @@ Sequence scSave::settingsLoad() {
 
 void scSave::saveGame() {
     Prefs& p = rt().prefs();
-    for (const Pickup& f : kPickups) p.setInt(f.key, this->*f.field);
-    p.setInt("trigStartVoice", 1);
     const scPlayer& pl = *_scPlayer;
-    for (const Counter& c : kCounters) p.setInt(c.key, pl.*c.counter);
     const scBag& bag = *_scBag;
-    for (const BagFlag& f : kPlacements) p.setInt(f.key, bag.*f.field);
-    // A part once fitted stays saved as fitted.
-    if (bag.carHasGos) IntcarHasGos = 1;
-    if (bag.carHasBattery) IntcarHasBattery = 1;
-    if (bag.carHasTire) IntcarHasTire = 1;
-    p.setInt("IntcarHasGos", IntcarHasGos);
-    p.setInt("IntcarHasBattery", IntcarHasBattery);
-    p.setInt("IntcarHasTire", IntcarHasTire);
-    for (const BagFlag& f : kHeld) p.setInt(f.key, bag.*f.field);
+    for (const StoryKey& k : kStory) {
+        switch (k.from) {
+        case From::Pickup:
+            p.setInt(k.key, this->*k.own);
+            break;
+        case From::One:
+            p.setInt(k.key, 1);
+            break;
+        case From::Counter:
+            p.setInt(k.key, pl.*k.counter);
+            break;
+        case From::Bag:
+            p.setInt(k.key, bag.*k.flag);
+            break;
+        case From::CarPart:
+            if (bag.*k.fitted) this->*k.own = 1; // a part once fitted stays saved as fitted
+            p.setInt(k.key, this->*k.own);
+            break;
+        }
+    }
 }
 
 void scSave::loadGame() {
@@ -139,17 +174,8 @@ void scSave::loadGame() {
 
 void scSave::delSaveStory() {
     delButt->hide();
-    for (const char* key :
-         {"trigStartVoice", "IntPir",           "IntBaba",          "IntFarman",
-          "IntHasan",       "IntHalva",         "IntExistKalon",    "IntExistFullKalon",
-          "IntExistBluk",   "IntExistTirGary",  "IntExistJackUp",   "IntExistMptyTire",
-          "IntcarHasGos",   "IntcarHasBattery", "IntcarHasTire",    "InttakeNaame",
-          "InttakeBluk",    "InttakeJak",       "InttakeAchar",     "InttakeTayer",
-          "InttakeFalake",  "InttakeBattery",   "InttakeKalonmpty", "InttakeKalonfull",
-          "IntputFalake",   "SVname",           "SVbluk",           "SVjak",
-          "SVachar",        "SVtire",           "SVfalake",         "SVbattery",
-          "SVkalonmpty",    "SVkalonfull"})
-        rt().prefs().erase(key);
+    for (std::size_t i = 0; i < std::size(kStory); ++i)
+        rt().prefs().erase(kStory[(kFirstDeleted + i) % std::size(kStory)].key);
     rt().requestScene(1);
 }
 
@@ -229,12 +255,13 @@ Sequence scSave::worldRestore() {
     Prefs& p = rt().prefs();
     scPlayer& pl = *_scPlayer;
     scBag& bag = *_scBag;
-    for (const Pickup& f : kPickups) this->*f.field = p.getInt(f.key);
-    trigStartVoice = p.getInt("trigStartVoice");
-    for (const Counter& c : kCounters) this->*c.loaded = pl.*c.counter = p.getInt(c.key);
-    for (const BagFlag& f : kPlacements) bag.*f.field = p.getInt(f.key);
-    IntcarHasGos = p.getInt("IntcarHasGos");
-    for (const BagFlag& f : kHeld) bag.*f.field = p.getInt(f.key);
+    // Every key back into its fields; the car parts reach the bag only through the rules below.
+    for (const StoryKey& k : kStory) {
+        const std::int32_t v = p.getInt(k.key);
+        if (k.own) this->*k.own = v;
+        if (k.counter) pl.*k.counter = v;
+        if (k.flag) bag.*k.flag = v;
+    }
 
     // 1 to 8: the items already taken from the world.
     if (SVkalonmpty == 1) pl.kalon1->hide();
@@ -309,12 +336,10 @@ Sequence scSave::worldRestore() {
         bag.usePlaceGas->hide();
         bag.takeKalonfull = 0;
     }
-    IntcarHasBattery = p.getInt("IntcarHasBattery");
     if (IntcarHasBattery == 1) {
         bag.carHasBattery = true;
         bag.usePlaceBattery->hide();
     }
-    IntcarHasTire = p.getInt("IntcarHasTire");
     if (IntcarHasTire == 1) {
         bag.takeTayer = 0;
         bag.carHasTire = true;

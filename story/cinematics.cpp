@@ -20,8 +20,8 @@ void scPlayer::describeCinematics(Describe& d) {
                               {"camDance", &camDance}})
         d.camera(name, *slot);
     d.clip("auCar", auCar);
-    d.voice("auP4", "auaP4", auP4);
-    d.voice("auT28", "auaT28", auT28);
+    describeVoice(d, "auP4", "auaP4", auP4);
+    describeVoice(d, "auT28", "auaT28", auT28);
 }
 
 // Pir's dance (22 s). The trigger goes first, so walking through the spot again starts nothing.

@@ -1,5 +1,6 @@
 #include "engine/store/sqlite_store.h"
 
+#include "engine/quote.h"
 #include "engine/store/store_file.h"
 
 #include <sqlite3.h>
@@ -988,30 +989,6 @@ fs::path defaultStorePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     return defaultStorePath(xdg ? xdg : "", home ? home : "");
-}
-
-std::string quoteText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20 || u == 0x7f) {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
 }
 
 } // namespace village

@@ -61,7 +61,4 @@ std::filesystem::path defaultStorePath(); // reads XDG_DATA_HOME and HOME
 std::uint64_t recordSum(std::string_view key, int type, std::string_view bytes);
 std::uint64_t recordSum(std::string_view key, const PrefValue& value);
 
-// `text` in double quotes, with \" \\ and control bytes escaped, so it fits on one line.
-std::string quoteText(std::string_view text);
-
 } // namespace village

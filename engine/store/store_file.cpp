@@ -1,5 +1,7 @@
 #include "engine/store/store_file.h"
 
+#include "engine/quote.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

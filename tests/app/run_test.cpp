@@ -239,14 +239,32 @@ TEST_F(Run, TraceIsTheSameOnEveryRun) {
     EXPECT_NE(a.find(" exit trigMap RigidBodyFPSController\n"), std::string::npos);
 }
 
+// A usage error exits 2 with one line naming the option, before any file is read.
 TEST(RunCommand, OptionsAreChecked) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--fps", "0", "x.scn"}, "--fps: a whole number from 1 to 1000 is needed, not \"0\""},
+        {{"--fps", "1001", "x.scn"}, "--fps: a whole number from 1 to 1000"},
+        {{"--seed", "abc", "x.scn"}, "--seed: a whole number >= 0 is needed, not \"abc\""},
+        {{"--seed", "-1", "x.scn"}, "--seed: a whole number >= 0"},
+        {{"--seed", "18446744073709551616", "x.scn"}, "--seed: a whole number >= 0"},
+        {{"--colour", "x.scn"}, "unknown option --colour"},
+        {{"x.scn", "--trace"}, "--trace: 1 required FILE missing"},
+        {{}, "FILE.scn is required"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(message);
+        std::ostringstream out, err;
+        EXPECT_EQ(runCommand(args, out, err), 2);
+        const std::string said = err.str();
+        EXPECT_NE(said.find("village run: " + std::string(message)), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(out.str(), "");
+    }
     std::ostringstream out, err;
-    EXPECT_EQ(runCommand({"--fps", "0", "x.scn"}, out, err), 2);
-    EXPECT_EQ(runCommand({"--seed", "abc", "x.scn"}, out, err), 2);
-    EXPECT_EQ(runCommand({"--colour", "x.scn"}, out, err), 2);
-    EXPECT_EQ(runCommand({}, out, err), 2);
     EXPECT_EQ(runCommand({"--help"}, out, err), 0);
     EXPECT_NE(out.str().find("usage: village run"), std::string::npos);
+    EXPECT_NE(out.str().find("--seed N"), std::string::npos);
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST(VillageCommand, HelpAndUnknownCommands) {

@@ -4,10 +4,12 @@
 #include "app/system_platform.h"
 #include "engine/trace.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace village {
@@ -26,7 +28,7 @@ TEST(SystemPlatform, HandsTheLinkToTheOpenerAsOneArgument) {
 
     SystemPlatform platform(opener.string());
     Trace trace;
-    Device device(trace, &platform);
+    Device device(trace, {}, &platform);
     const std::string link =
         "https://example.org/a?b=1&c=$(touch${IFS}" + (dir / "ran").string() + ")";
     device.openUrl(link);
@@ -48,9 +50,22 @@ TEST(SystemPlatform, HandsTheLinkToTheOpenerAsOneArgument) {
 
 TEST(SystemPlatform, AMissingOpenerOpensNothingAndTheGameGoesOn) {
     SystemPlatform platform("/nonexistent/opener");
-    platform.openUrl("https://example.org");
+    std::ostringstream traced;
+    Trace trace;
+    trace.setSink(&traced);
+    Device device(trace, {}, &platform);
+    device.openUrl("https://example.org");
     platform.waitForOpeners();
-    SUCCEED();
+
+    // No opener was started, so none is left behind to wait for...
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    // ...and the link was asked for as on any machine: the game goes on.
+    EXPECT_EQ(device.lastOpened(), "https://example.org");
+    device.keepScreenAwake();
+    trace.flush();
+    EXPECT_EQ(traced.str(), "0.000 open-url \"https://example.org\"\n0.000 keep-awake\n");
 }
 
 } // namespace

@@ -106,20 +106,22 @@ class PlayOptionsProblems : public ::testing::TestWithParam<BadOptions> {};
 TEST_P(PlayOptionsProblems, AreToldInOneLine) {
     std::ostringstream out, err;
     EXPECT_EQ(playCommand(GetParam().args, out, err), 2);
-    EXPECT_THAT(err.str(), HasSubstr(GetParam().message));
+    const std::string said = err.str();
+    EXPECT_THAT(said, HasSubstr(GetParam().message));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Args, PlayOptionsProblems,
     ::testing::Values(BadOptions{"unknown", {"--fast"}, "unknown option --fast"},
-                      BadOptions{"window", {"--window", "big"}, "--window takes a size WxH"},
-                      BadOptions{"tinyWindow", {"--window", "10x10"}, "--window takes a size WxH"},
+                      BadOptions{"window", {"--window", "big"}, "--window: a size WxH"},
+                      BadOptions{"tinyWindow", {"--window", "10x10"}, "--window: a size WxH"},
                       BadOptions{"screenshot", {"--screenshot", "shot.png"}, "SECONDS=FILE.png"},
-                      BadOptions{"quitAt", {"--quit-at", "-1"}, "--quit-at takes seconds"},
-                      BadOptions{"seedMissing", {"--seed"}, "--seed needs a number"},
+                      BadOptions{"quitAt", {"--quit-at", "-1"}, "--quit-at: seconds"},
+                      BadOptions{"seedMissing", {"--seed"}, "--seed: 1 required N missing"},
                       BadOptions{"recordAScenario",
                                  {"--scenario", "a.scn", "--record", "b.scn"},
-                                 "a played scenario has no player"}),
+                                 "--scenario excludes --record"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Played under a virtual display

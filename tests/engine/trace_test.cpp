@@ -1,5 +1,7 @@
-// The trace: its line format, text quoting, time rounding, and silence when off.
+// The trace: its line format, text quoting (the one quoting of every output), time rounding, and
+// silence when off.
 
+#include "engine/quote.h"
 #include "engine/trace.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,22 @@ TEST(TraceLine, QuotedTextEscapesQuotesAndBackslashes) {
     t.line("text", "title", Quoted{"say \"hi\" \\ bye"}, Quoted{""}, Quoted{"a b"});
     t.flush();
     EXPECT_EQ(out.str(), "0.000 text title \"say \\\"hi\\\" \\\\ bye\" \"\" \"a b\"\n");
+}
+
+// One quoting for every output: a value of any bytes fits on one line.
+TEST(QuoteText, EscapesSoEveryValueFitsOnOneLine) {
+    EXPECT_EQ(quoteText("Ali"), "\"Ali\"");
+    EXPECT_EQ(quoteText("say \"hi\" \\o/"), R"("say \"hi\" \\o/")");
+    EXPECT_EQ(quoteText(std::string("a\nb\tc\x01\x7f", 7)), R"("a\nb\tc\x01\x7f")");
+    EXPECT_EQ(quoteText("köy"), "\"köy\""); // UTF-8 passes through
+
+    // A label's text with a line end in it (a name put into the store by hand) is one trace line.
+    std::ostringstream out;
+    Trace t;
+    t.setSink(&out);
+    t.line("text", "txtYourName", Quoted{"Ali\nrm"});
+    t.flush();
+    EXPECT_EQ(out.str(), "0.000 text txtYourName \"Ali\\nrm\"\n");
 }
 
 TEST(TraceLine, NothingIsKeptWhileTheSinkIsOff) {

@@ -75,24 +75,24 @@ struct ErrorCase {
 TEST_F(PrefsCommandTest, ErrorsSayWhatIsWrongAndChangeNothing) {
     ASSERT_EQ(run({"set", "Kept", "7"}).status, 0);
     const ErrorCase cases[] = {
-        {{}, "missing command"},
+        {{}, "missing command: list, get, set, delete or clear"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
-        {{"list", "--verbose"}, "unknown option \"--verbose\""},
-        {{"get"}, "get needs KEY"},
+        {{"list", "--verbose"}, "unknown option --verbose"},
+        {{"get"}, "KEY is required"},
         {{"get", "Nope"}, "no key \"Nope\""},
         {{"delete", "Nope"}, "no key \"Nope\""},
-        {{"set", "Kept"}, "set needs KEY and VALUE"},
+        {{"set", "Kept"}, "VALUE is required"},
         {{"set", "Kept", "abc"}, "\"abc\" is not an integer"},
         {{"set", "Kept", "12abc"}, "\"12abc\" is not an integer"},
         {{"set", "Kept", ""}, "not an integer"},
         {{"set", "Kept", "2147483648"}, "out of range"},
         {{"set", "Kept", "-2147483649"}, "out of range"},
         {{"set", "Kept", "99999999999999999999"}, "out of range"},
-        {{"set", "Kept", "1", "2"}, "too many arguments"},
+        {{"set", "Kept", "1", "2"}, "one argument too many: \"2\""},
         {{"clear"}, "add --yes"},
-        {{"list", "--yes"}, "--yes only goes with clear"},
-        {{"get", "-s", "Kept"}, "--string only goes with set"},
-        {{"list", "--store"}, "--store needs a PATH"},
+        {{"list", "--yes"}, "unknown option --yes"},
+        {{"get", "-s", "Kept"}, "unknown option -s"},
+        {{"list", "--store"}, "--store: 1 required PATH missing"},
         {{"set", "-s", "Kept", "\xff"}, "not UTF-8 text (bad byte at offset 0)"},
         {{"set", "-s", "Kept", "ab\xe2\x82"}, "offset 2"},         // cut short
         {{"set", "-s", "Kept", "\xc0\xaf"}, "not UTF-8 text"},     // overlong '/'

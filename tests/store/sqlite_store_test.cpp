@@ -494,12 +494,5 @@ TEST(DefaultStorePath, FollowsXdgThenHome) {
     }
 }
 
-TEST(QuoteText, EscapesSoEveryValueFitsOnOneLine) {
-    EXPECT_EQ(quoteText("Ali"), "\"Ali\"");
-    EXPECT_EQ(quoteText("say \"hi\" \\o/"), R"("say \"hi\" \\o/")");
-    EXPECT_EQ(quoteText(std::string("a\nb\tc\x01\x7f", 7)), R"("a\nb\tc\x01\x7f")");
-    EXPECT_EQ(quoteText("köy"), "\"köy\""); // UTF-8 passes through
-}
-
 } // namespace
 } // namespace village
