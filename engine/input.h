@@ -9,11 +9,14 @@
 
 namespace village {
 
-enum class Key : std::uint8_t { T, B, Space, LeftShift, Alpha1, Alpha3, P, Count };
+enum class Key : std::uint8_t { T, B, Space, LeftShift, Alpha1, Alpha3, P, Escape, Count };
 enum class Axis : std::uint8_t { Vertical, Horizontal, MouseX, MouseY, Count };
 
+// The names scenarios and recordings use: the one table of them.
 std::optional<Key> keyByName(std::string_view name);
 std::optional<Axis> axisByName(std::string_view name);
+std::string_view keyName(Key k);
+std::string_view axisName(Axis a);
 
 class Input {
 public:

@@ -8,6 +8,8 @@
 #include "engine/script.h"
 
 #include <array>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace village {
@@ -196,6 +198,9 @@ public:
 
     // The talk key's dispatcher and its two sequences.
     void talk();
+    // What a press of the talk key would do now ("T  Talk to Pir"), from the same rules talk()
+    // runs; empty when it would do nothing.
+    std::string_view talkPrompt() const;
     Sequence viewMap();
     Sequence camSecTimer();
 
@@ -275,6 +280,9 @@ private:
     bool hunterTelling() const;
     Sequence sayadTalkAnimManag(); // the hunter's gestures while he tells a story
     void startGestureLoop();
+
+    struct TalkRule;
+    static std::span<const TalkRule> talkRules();
 
     void closeUps(Object* speaker);
     void openBag();
