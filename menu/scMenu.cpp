@@ -177,8 +177,7 @@ void scMenu::escape() {
         btnClosePauseMenu();
     } else if (PanelpauseOnline->activeInHierarchy()) {
         buttResumeOnline();
-    } else if (worldPlayed() && !panelMainMenu->activeInHierarchy() &&
-               !panelLoading->activeInHierarchy()) {
+    } else if (worldPlayed() && !panelMainMenu->activeInHierarchy()) {
         btnOpenPauseMenu();
     }
 }

@@ -465,5 +465,70 @@ TEST(ScenarioPresses, TwoPressesInARowAreTwoPresses) {
         << out;
 }
 
+// What the player is told a press of T would do comes from the rules the press runs.
+TEST_F(Dispatcher, PromptTellsWhatTheTalkKeyWouldDo) {
+    struct Case {
+        const char* at; // the front trigger's object, or a place volume
+        bool place;     // `at` is a place volume the player's body stands in
+        int hasanTalk;
+        const char* says; // the prompt
+    };
+    const Case cases[] = {
+        {"pirTrig", false, 0, "T  Talk to Pir"},
+        {"trigNameTake", true, 0, "T  Pick up the letter"},
+        {"kalon", false, 0, ""}, // not before Hasan asks for help
+        {"kalon", false, 1, "T  Pick up the fuel can"},
+        {"usePlaceKalon", false, 0, "T  Open the bag"},
+        {"usePlaceLader", false, 0, "T  Climb"},
+        {"dorB", false, 0, "T  Try the door"},
+        {"houseEndTrig", false, 0, ""}, // no rule reacts to it
+    };
+    for (const Case& c : cases) {
+        pl().hasanTalk = c.hasanTalk;
+        if (c.place)
+            inPlace(c.at);
+        else
+            atFront(c.at);
+        EXPECT_EQ(pl().talkPrompt(), c.says) << c.at;
+        if (c.place) rt().contactExit(object(c.at), body());
+        rt().contactExit(front(), object(c.at));
+    }
+}
+
+TEST_F(Dispatcher, PromptGoesWithWhatThePressChanged) {
+    atFront("pirTrig");
+    talk(); // the first meeting runs: a second press would not start it again
+    EXPECT_EQ(pl().talkPrompt(), "");
+    seconds(21);
+    EXPECT_EQ(pl().pirTalk, 1);
+    EXPECT_EQ(pl().talkPrompt(), ""); // Pir waits for the letter now
+
+    inPlace("trigNameTake");
+    talk();
+    EXPECT_EQ(bag().takeNaame, 1);
+    EXPECT_EQ(pl().talkPrompt(), ""); // picked up once
+}
+
+// The host reads the prompt in the story only: not behind the main menu or the pause panel.
+TEST_F(Dispatcher, PromptIsShownInTheStoryOnly) {
+    script<scSave>().SvPanelStarttxt = 1;
+    atFront("usePlaceLader");
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, ""); // the main menu is up
+    menu().BtnStroyGame();
+    seconds(5.1); // the loading panel
+    EXPECT_EQ(rt().presentation().prompt, "T  Climb");
+    menu().btnOpenPauseMenu();
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, "");
+    EXPECT_TRUE(rt().presentation().paused);
+    menu().btnClosePauseMenu();
+    frames(1);
+    EXPECT_FALSE(rt().presentation().paused);
+    menu().btnOpenBag();
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, "B  Close the bag");
+}
+
 } // namespace
 } // namespace village::testing
