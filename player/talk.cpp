@@ -35,7 +35,7 @@ struct scPlayer::TalkRule {
 
 namespace {
 std::int32_t front(const scPlayer& p) {
-    return p.ft->trigNumber;
+    return p.ft->code();
 }
 constexpr std::string_view kOpenBag = "T  Open the bag";
 } // namespace

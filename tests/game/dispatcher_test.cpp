@@ -530,5 +530,25 @@ TEST_F(Dispatcher, PromptIsShownInTheStoryOnly) {
     EXPECT_EQ(rt().presentation().prompt, "B  Close the bag");
 }
 
+// A person is talked to from a step away, not only with the front volume pressed against him.
+TEST_F(Dispatcher, PeopleAreTalkedToFromANaturalDistance) {
+    struct Case {
+        double south; // of Pir, m, centre to centre
+        double yaw;   // degrees; 0 faces Pir
+        int code;
+    };
+    for (const Case c : {Case{1.8, 0, 1}, Case{2.4, 0, 0}, Case{1.8, 90, 0}}) {
+        scene().player()->teleport({8, 0, 11 - c.south}, c.yaw * 3.14159265358979 / 180);
+        frames(1);
+        EXPECT_EQ(script<scFrontTest>().trigNumber, 0) << c.south; // the volume touches nothing
+        EXPECT_EQ(script<scFrontTest>().code(), c.code) << c.south << " m, " << c.yaw << " deg";
+    }
+    scene().player()->teleport({8, 0, 9.2}, 0);
+    frames(1);
+    EXPECT_EQ(pl().talkPrompt(), "T  Talk to Pir");
+    talk();
+    EXPECT_TRUE(object("cantDoo").activeSelf()); // the first meeting has begun
+}
+
 } // namespace
 } // namespace village::testing
