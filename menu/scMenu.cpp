@@ -177,7 +177,8 @@ void scMenu::escape() {
         btnClosePauseMenu();
     } else if (PanelpauseOnline->activeInHierarchy()) {
         buttResumeOnline();
-    } else if (worldPlayed() && !panelMainMenu->activeInHierarchy()) {
+    } else if (worldPlayed() && !panelMainMenu->activeInHierarchy() &&
+               !panelLoading->activeInHierarchy()) { // the loading panel would hide it
         btnOpenPauseMenu();
     }
 }
