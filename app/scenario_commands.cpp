@@ -69,7 +69,7 @@ std::string_view mismatch(Arg a, const Word& w) {
     case Arg::Key:
         return !w.quoted && keyByName(w.text)
                    ? ""
-                   : "a key: T, B, Space, LeftShift, Alpha1, Alpha3 or P";
+                   : "a key: T, B, Space, LeftShift, Alpha1, Alpha3, Escape or P";
     case Arg::Axis:
         return !w.quoted && axisByName(w.text) ? ""
                                                : "an axis: Vertical, Horizontal, MouseX or MouseY";

@@ -19,7 +19,7 @@ enum class Arg : std::uint8_t {
     None,      // the end of the list
     Seconds,   // a number from 0 to 100000
     Count,     // a whole number from 0 to 5000000
-    Key,       // T, B, Space, LeftShift, Alpha1, Alpha3, P
+    Key,       // T, B, Space, LeftShift, Alpha1, Alpha3, Escape, P
     Axis,      // Vertical, Horizontal, MouseX, MouseY
     AxisValue, // a number from -1000 to 1000
     Number,    // a finite number

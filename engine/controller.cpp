@@ -48,8 +48,11 @@ void FirstPersonController::frameStep(const Input& in) {
 
 void FirstPersonController::beforeStep(const Input& in) {
     motor_.setStopMove(stopMove);
-    motor_.setMoveInput(in.axis(Axis::Vertical), in.axis(Axis::Horizontal),
-                        in.held(Key::LeftShift));
+    if (holdWalk)
+        motor_.setMoveInput(0, 0, false);
+    else
+        motor_.setMoveInput(in.axis(Axis::Vertical), in.axis(Axis::Horizontal),
+                            in.held(Key::LeftShift));
     if (front_) world_.setTransform(frontId_, frontPoint(), motor_.yaw());
 }
 

@@ -36,6 +36,8 @@ public:
 
     // The movement lock.
     bool stopMove = false;
+    // A panel is up over the walk (the bag): the movement input is not read, gravity still acts.
+    bool holdWalk = false;
     // Look sensitivity, horizontal and vertical; the settings menu writes these.
     float xSensitivity() const { return xSens_; }
     float ySensitivity() const { return ySens_; }

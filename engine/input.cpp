@@ -15,18 +15,18 @@ std::optional<Key> keyByName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view keyName(Key k) {
-    return kKeyNames[static_cast<std::size_t>(k)];
-}
-
-std::string_view axisName(Axis a) {
-    return kAxisNames[static_cast<std::size_t>(a)];
-}
-
 std::optional<Axis> axisByName(std::string_view name) {
     for (std::size_t i = 0; i < kAxisNames.size(); ++i)
         if (kAxisNames[i] == name) return static_cast<Axis>(i);
     return std::nullopt;
+}
+
+std::string_view keyName(Key k) {
+    return kKeyNames[static_cast<std::size_t>(k) % kKeyNames.size()];
+}
+
+std::string_view axisName(Axis a) {
+    return kAxisNames[static_cast<std::size_t>(a) % kAxisNames.size()];
 }
 
 void Input::sample() {

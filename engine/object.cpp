@@ -11,8 +11,9 @@ namespace {
 Trace& traceOf(const Object& o) {
     return o.scene().runtime().trace();
 }
+// Clips and animations run on game time: they stand still while the game is paused.
 Time nowOf(const Object& o) {
-    return o.scene().runtime().now();
+    return o.scene().runtime().gameNow();
 }
 } // namespace
 

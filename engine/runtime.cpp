@@ -38,6 +38,7 @@ std::vector<std::string> Runtime::loadScene(int index) {
     scene_.reset(); // the old scene's sequences end before its objects go
     scene_ = std::move(next);
     ++sceneLoads_;
+    setPaused(false);
     carry_ = std::move(pendingCarry_);
     for (auto& s : scene_->scripts()) s->onAwake();
     for (Object& o : scene_->objects())
@@ -64,32 +65,43 @@ void Runtime::frame() {
     ++frames_;
     now_ = clock_.frameTime(frames_);
     trace_.setTime(now_);
+    const bool paused = paused_;
+    gamePrevious_ = gameNow_;
+    if (!paused) gameNow_ += now_ - previous_;
     Scene& sc = *scene_;
-    sc.scheduler().setNow(now_);
+    if (!paused) sc.scheduler().setNow(gameNow_);
+    sc.uiScheduler().setNow(now_);
     if (inputSource_) inputSource_->poll(input_);
     input_.sample();
 
-    accumulator_ += now_ - previous_;
+    accumulator_ += gameNow_ - gamePrevious_;
     while (accumulator_ >= config_.fixedStep) {
         accumulator_ -= config_.fixedStep;
         fixedStep();
     }
 
     const auto& all = sc.scripts();
+    const auto takesPart = [&](const Script& s) {
+        return runs(s) && (!paused || s.runsWhilePaused());
+    };
     for (std::size_t i = 0; i < all.size(); ++i) {
         Script& s = *all[i];
-        if (!s.started() && runs(s)) {
+        if (!s.started() && takesPart(s)) {
             s.markStarted();
             s.onStart();
         }
     }
-    if (FirstPersonController* c = sc.player(); c && !c->body().gone()) c->frameStep(input_);
+    if (FirstPersonController* c = sc.player(); c && !c->body().gone() && !paused)
+        c->frameStep(input_);
     for (std::size_t i = 0; i < all.size(); ++i) {
         Script& s = *all[i];
-        if (s.started() && runs(s)) s.onUpdate();
+        if (s.started() && takesPart(s)) s.onUpdate();
     }
-    sc.scheduler().resumeDue();
-    sc.advanceAnimators();
+    if (!paused) {
+        sc.scheduler().resumeDue();
+        sc.advanceAnimators();
+    }
+    sc.uiScheduler().resumeDue();
 
     prefs_.commit();
     applyPendingScene();

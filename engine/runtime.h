@@ -12,6 +12,12 @@
 //      then the controller's per-frame look
 // Only scripts whose object is there and shown take part in 4 and 5.
 //
+// Two clocks: the frame's time, now(), on which the user interface, the trace and the host run,
+// and game time, gameNow(), which stands still while the game is paused. While paused, no fixed
+// step, look, story sequence or animation runs and no clip's time passes; only the scripts that
+// run the user interface (Script::runsWhilePaused) start and update, and only the sequences
+// started on user-interface time (Script::startUi) resume.
+//
 // Scripts see the runtime as ScriptServices: they can request a scene, never load one, since
 // loading frees the scene that a running sequence lives in. The host loads the first scene and
 // the frame loop performs every request between frames.
@@ -62,8 +68,17 @@ struct RuntimeConfig {
 // What the scripts reach of the runtime.
 class ScriptServices {
 public:
-    Time now() const { return now_; }
-    Time frameLength() const { return now_ - previous_; } // the elapsed time of the last frame
+    Time now() const { return now_; } // the frame's time, which runs on while paused
+    Time gameNow() const { return gameNow_; }
+    // The game time the last frame took: 0 while paused.
+    Time frameLength() const { return gameNow_ - gamePrevious_; }
+    // The game stands still from the next frame on (the story's pause panel); the scene's load
+    // clears it.
+    void setPaused(bool on) {
+        paused_ = on;
+        output_.presentation().paused = on;
+    }
+    bool paused() const { return paused_; }
     long frameCount() const { return frames_; }
     const RuntimeConfig& config() const { return config_; }
     Input& input() { return input_; }
@@ -106,6 +121,8 @@ protected:
     Device device_;
     Time now_ = 0;
     Time previous_ = 0; // the time of the frame before
+    Time gameNow_ = 0, gamePrevious_ = 0;
+    bool paused_ = false;
     long frames_ = 0;
     std::optional<int> pendingScene_;
     std::unique_ptr<SceneCarry> pendingCarry_;

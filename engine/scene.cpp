@@ -9,7 +9,8 @@ namespace village {
 
 // The scheduler's buckets are one frame of the configured rate wide.
 Scene::Scene(Runtime& rt, int index)
-    : rt_(rt), index_(index), scheduler_(kMicrosPerSecond / std::max(1, rt.config().fps)) {}
+    : rt_(rt), index_(index), scheduler_(kMicrosPerSecond / std::max(1, rt.config().fps)),
+      uiScheduler_(kMicrosPerSecond / std::max(1, rt.config().fps)) {}
 
 Scene::~Scene() = default;
 

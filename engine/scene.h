@@ -28,7 +28,8 @@ public:
 
     int index() const { return index_; }
     Runtime& runtime() const { return rt_; }
-    Scheduler& scheduler() { return scheduler_; }
+    Scheduler& scheduler() { return scheduler_; }     // on game time
+    Scheduler& uiScheduler() { return uiScheduler_; } // on the frame's time, also while paused
 
     Object* find(std::string_view name); // nullptr when there is none (gone objects are found)
     Script* script(std::string_view className);
@@ -85,6 +86,7 @@ private:
     std::vector<NavAgent*> agents_;
     std::vector<Animator*> animated_; // the animators with states
     Scheduler scheduler_;             // last: its sequences end before the scripts they use go
+    Scheduler uiScheduler_;
 };
 
 } // namespace village

@@ -354,6 +354,10 @@ private:
             const bool hasTarget = c->get("target") != nullptr;
             if (hasPosition != hasTarget && !(!cam.follow.empty() && !hasPosition))
                 problem(c->source(), who + ": a fixed pose needs both \"position\" and \"target\"");
+            // A camera without a pose would show whatever the host falls back to.
+            if (!hasPosition && !hasTarget && !c->get("follow"))
+                problem(c->source(), who + ": no pose: give it \"position\" and \"target\", or "
+                                           "\"follow\" with an \"offset\"");
             if (auto off = vec3(*c, "offset", who, kCoordinate)) cam.offset = *off;
             o.addCamera(cam);
         }

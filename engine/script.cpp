@@ -246,6 +246,9 @@ ScriptServices& Script::rt() const {
 SeqHandle Script::start(Sequence seq) {
     return scene().scheduler().start(std::move(seq), this);
 }
+void Script::startUi(Sequence seq) {
+    scene().uiScheduler().start(std::move(seq), this);
+}
 void Script::cancel(SeqHandle h) {
     scene().scheduler().cancel(h);
 }

@@ -233,8 +233,12 @@ public:
     ScriptServices& rt() const; // what a script reaches of the runtime
     Scene& scene() const;
 
-    // Runs the sequence's first step now; it belongs to this script.
+    // Runs the sequence's first step now; it belongs to this script and waits on game time.
     SeqHandle start(Sequence seq);
+    // The same on the user interface's time, which runs on while the game is paused.
+    void startUi(Sequence seq);
+    // A script of the user interface: it starts and updates while the game is paused.
+    virtual bool runsWhilePaused() const { return false; }
     void cancel(SeqHandle h);
     bool running(SeqHandle h) const;
 

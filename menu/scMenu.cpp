@@ -141,41 +141,102 @@ void scMenu::onStart() {
 }
 
 void scMenu::onUpdate() {
-    if (rt().input().wentDown(Key::B)) {
-        _scBag->checkBage();
-        Bag->show();
-        auBag->play();
+    const Input& in = rt().input();
+    if (in.wentDown(Key::Escape)) escape();
+    if (in.wentDown(Key::B)) {
+        if (Bag->activeInHierarchy()) {
+            btnCloseBag();
+        } else if (bagMayOpen()) {
+            _scBag->checkBage();
+            Bag->show();
+            auBag->play();
+        }
     }
-    if (rt().input().wentDown(Key::Alpha1)) btnOpenPauseMenu();
+    if (in.wentDown(Key::Alpha1)) btnOpenPauseMenu();
+    syncPanels();
+    rt().presentation().prompt = prompt();
+}
+
+// The side panels open over whatever is shown; Escape closes the one on top first.
+Object* scMenu::topPanel() const {
+    for (Object* p : panelE)
+        if (p->activeInHierarchy()) return p;
+    for (Object* p : {panelSettingPage2, panelSetting, panelExtra, panelHelp, panelMaker,
+                      PanelProfile, panelWlkHelp, PanelMassage, panelMassage2})
+        if (p->activeInHierarchy()) return p;
+    return nullptr;
+}
+
+// Escape: closes the top panel, the bag, then the pause panel; in a story or race it pauses.
+void scMenu::escape() {
+    if (Object* p = topPanel()) {
+        p->hide();
+    } else if (Bag->activeInHierarchy()) {
+        btnCloseBag();
+    } else if (Panelpause->activeInHierarchy()) {
+        btnClosePauseMenu();
+    } else if (PanelpauseOnline->activeInHierarchy()) {
+        buttResumeOnline();
+    } else if (worldPlayed() && !panelMainMenu->activeInHierarchy() &&
+               !panelLoading->activeInHierarchy()) { // the loading panel would hide it
+        btnOpenPauseMenu();
+    }
+}
+
+// Not over the pause panel, nor behind the main menu.
+bool scMenu::bagMayOpen() const {
+    return !Panelpause->activeInHierarchy() && !PanelpauseOnline->activeInHierarchy() &&
+           !panelMainMenu->activeInHierarchy();
+}
+
+// The story's pause panel stops game time; the open bag holds the walk.
+void scMenu::syncPanels() {
+    rt().setPaused(Panelpause->activeInHierarchy());
+    if (_scPlayer->_fps) _scPlayer->_fps->holdWalk = Bag->activeInHierarchy();
+}
+
+std::string_view scMenu::prompt() const {
+    if (Bag->activeInHierarchy()) return "B  Close the bag";
+    if (!worldPlayed() || panelMainMenu->activeInHierarchy() || !bagMayOpen() || topPanel() ||
+        panelLoading->activeInHierarchy())
+        return {};
+    return _scPlayer->talkPrompt();
 }
 
 // ---- The bag panel
 
 void scMenu::btnOpenBag() {
+    if (Panelpause->activeInHierarchy() || PanelpauseOnline->activeInHierarchy()) return;
     _scBag->checkBage();
     Bag->show();
+    syncPanels();
 }
 
 void scMenu::btnCloseBag() {
     _scBag->hideAllBageImage();
     Bag->hide();
+    syncPanels();
 }
 
 // ---- The pause menu
 
 void scMenu::btnOpenPauseMenu() {
     (_scOnline->activeOnlineGame ? PanelpauseOnline : Panelpause)->show();
+    syncPanels();
 }
 
 void scMenu::btnClosePauseMenu() {
     Panelpause->hide();
+    syncPanels();
 }
 
+// The notice runs on the user interface's time.
 void scMenu::btnSave() {
     txtSaved->show();
     Panelpause->hide();
+    syncPanels();
     _scSave->saveGame();
-    start(savedNotice());
+    startUi(savedNotice());
 }
 
 // Each Save starts its own; the first to end hides the notice.
@@ -190,6 +251,7 @@ void scMenu::BtnGoMainMenu() {
     panelMainMenu->show();
     _scPlayer->camMenu->show();
     Panelpause->hide();
+    syncPanels();
 }
 
 // ---- Into a story

@@ -83,6 +83,8 @@ public:
 
     void onStart() override;
     void onUpdate() override;
+    // The menus, the pause panel and the bag work while the game is paused.
+    bool runsWhilePaused() const override { return true; }
 
     // ---- Screens
     void btnOpenPauseMenu();
@@ -183,6 +185,13 @@ private:
     void language(std::int32_t value);
     void graphics(int quality, bool probes, bool grees, std::int32_t value);
     void look(float horizontal, float vertical, std::int32_t preset);
+
+    // ---- Keys and panels: Escape, the bag's key, the pause, the prompt
+    Object* topPanel() const;
+    void escape();
+    bool bagMayOpen() const;
+    void syncPanels();
+    std::string_view prompt() const;
 
     // ---- The way into a story
     Sequence savedNotice();

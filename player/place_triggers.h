@@ -1,7 +1,7 @@
 #pragma once
 // Place triggers: volumes fixed at a place that record their own interaction code while the
-// player's body, the object named "RigidBodyFPSController", is inside. Any body leaving clears
-// the code, also one that never set it.
+// player's body, the object named "RigidBodyFPSController", is inside. Only that body leaving
+// clears it: the front trigger's volume or a passer-by stepping out leaves the player's code.
 
 #include "engine/object.h"
 #include "engine/script.h"
@@ -22,7 +22,9 @@ public:
     void onTriggerEnter(Object& other) override {
         if (other.name() == kPlayerBodyName) trigNumber = Code;
     }
-    void onTriggerExit(Object&) override { trigNumber = code::none; }
+    void onTriggerExit(Object& other) override {
+        if (other.name() == kPlayerBodyName) trigNumber = code::none;
+    }
 };
 
 // In front of the letter.

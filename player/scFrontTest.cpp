@@ -1,10 +1,13 @@
 #include "player/scFrontTest.h"
 
 #include "engine/object.h"
+#include "engine/scene.h"
 #include "player/interaction_codes.h"
 #include "player/scPlayer.h"
 #include "race/scOnline.h"
 
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace village {
@@ -74,6 +77,38 @@ void scFrontTest::onTriggerEnter(Object& other) {
 
 void scFrontTest::onTriggerExit(Object&) {
     trigNumber = code::none;
+}
+
+namespace {
+constexpr std::string_view kPeople[] = {"pirTrig",   "babagoliTrig", "farmanTrig", "halvaTrig",
+                                        "hasanTrig", "sayadTrig",    "zumi"};
+constexpr double kTalkReach = 2.0; // m, from the player's centre to the person's
+const double kTalkCone = std::cos(35.0 * std::numbers::pi / 180.0); // of the facing
+} // namespace
+
+void scFrontTest::onStart() {
+    for (std::size_t i = 0; i < people_.size(); ++i) people_[i] = scene().find(kPeople[i]);
+}
+
+std::int32_t scFrontTest::code() const {
+    if (trigNumber != code::none || !_scPlayer || !_scPlayer->fps) return trigNumber;
+    const Object& body = *_scPlayer->fps;
+    const Vec3 at = body.position();
+    const double fx = std::sin(body.yaw()), fz = std::cos(body.yaw());
+    std::int32_t nearest = code::none;
+    double best = kTalkReach;
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+        const Object* p = people_[i];
+        if (!p || !p->activeInHierarchy()) continue;
+        const Vec3 to = p->position();
+        const double dx = to.x - at.x, dz = to.z - at.z;
+        const double d = std::hypot(dx, dz);
+        if (d > best || d < 1e-6 || std::fabs(to.y - at.y - 1.0) > 1.2) continue;
+        if ((dx * fx + dz * fz) / d < kTalkCone) continue;
+        best = d;
+        nearest = *frontCodeFor(kPeople[i]);
+    }
+    return nearest;
 }
 
 } // namespace village

@@ -9,6 +9,8 @@
 #include "player/voice_line.h"
 
 #include <array>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace village {
@@ -197,6 +199,9 @@ public:
 
     // The talk key's dispatcher and its two sequences.
     void talk();
+    // What a press of the talk key would do now ("T  Talk to Pir"), from the same rules talk()
+    // runs; empty when it would do nothing.
+    std::string_view talkPrompt() const;
     Sequence viewMap();
     Sequence camSecTimer();
 
@@ -276,6 +281,9 @@ private:
     bool hunterTelling() const;
     Sequence sayadTalkAnimManag(); // the hunter's gestures while he tells a story
     void startGestureLoop();
+
+    struct TalkRule;
+    static std::span<const TalkRule> talkRules();
 
     void closeUps(Object* speaker);
     void openBag();

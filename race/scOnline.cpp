@@ -3,6 +3,7 @@
 #include "engine/controller.h"
 #include "engine/object.h"
 #include "engine/runtime.h"
+#include "engine/scene.h"
 #include "menu/scMenu.h"
 #include "player/scPlayer.h"
 
@@ -225,7 +226,16 @@ void scOnline::hideMaps() {
 
 // ---- The clock, the time-up and the finish
 
+void scOnline::onStart() {
+    endPoint_ = scene().find("arrowEndPoint");
+}
+
 void scOnline::onUpdate() {
+    // While a race runs, the host points at its end.
+    if (playing && activeOnlineGame && endPoint_ && endPoint_->activeInHierarchy())
+        rt().presentation().goal = endPoint_->position();
+    else
+        rt().presentation().goal.reset();
     timer += static_cast<float>(toSeconds(rt().frameLength()));
     char buf[40];
     objtimer->setText(secondsText(buf, "Time: ", timer));

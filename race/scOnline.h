@@ -89,6 +89,7 @@ public:
     std::int32_t randonOneBigTime = 0; // 10: a long race
     std::vector<std::string> cpuname;  // the opponents' names, from the scene
 
+    void onStart() override;
     void onUpdate() override; // the race clock and the time-up check, every frame
 
     void DooAwake();
@@ -112,6 +113,7 @@ public:
     Sequence timerMass();
 
 private:
+    Object* endPoint_ = nullptr; // the race's end point, found by the player's front trigger
     void lose();
     void findcpu();
     void selectmap();

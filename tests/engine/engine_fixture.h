@@ -96,6 +96,8 @@ class Recorder : public Script {
 public:
     Log* log = nullptr;
     std::function<void(Recorder&)> atStart, atUpdate;
+    bool ui = false; // a script of the user interface: it runs on while the game is paused
+    bool runsWhilePaused() const override { return ui; }
 
     void note(const std::string& what) {
         if (log) log->push_back(gameObject().name() + "." + what);

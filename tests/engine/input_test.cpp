@@ -104,6 +104,9 @@ TEST(InputNames, KeysAndAxesByTheirSceneNames) {
     EXPECT_EQ(keyByName("Space"), Key::Space);
     EXPECT_EQ(keyByName("Alpha3"), Key::Alpha3);
     EXPECT_EQ(keyByName("P"), Key::P);
+    EXPECT_EQ(keyByName("Escape"), Key::Escape);
+    EXPECT_EQ(keyName(Key::Escape), "Escape");
+    EXPECT_EQ(axisName(Axis::MouseY), "MouseY");
     EXPECT_EQ(keyByName("space"), std::nullopt);
     EXPECT_EQ(keyByName("Count"), std::nullopt);
     EXPECT_EQ(axisByName("Vertical"), Axis::Vertical);

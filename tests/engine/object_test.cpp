@@ -20,17 +20,17 @@ name = "child"
 parent = "panel"
 [[object]]
 name = "camA"
-camera = { depth = 1 }
+camera = { depth = 1, position = [0, 0, 0], target = [0, 0, 1] }
 [[object]]
 name = "camB"
-camera = { depth = 3 }
+camera = { depth = 3, position = [0, 0, 0], target = [0, 0, 1] }
 [[object]]
 name = "camC"
-camera = { depth = 3 }
+camera = { depth = 3, position = [0, 0, 0], target = [0, 0, 1] }
 [[object]]
 name = "camTop"
 parent = "panel"
-camera = { depth = 9 }
+camera = { depth = 9, position = [0, 0, 0], target = [0, 0, 1] }
 [[object]]
 name = "music"
 clip = { length = 0.1, loop = true }

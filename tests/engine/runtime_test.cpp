@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace village::test {
 namespace {
 
@@ -139,6 +141,33 @@ TEST_F(FrameOrder, ZeroWaitStartedInUpdateResumesNextFrame) {
     EXPECT_THAT(takeLog(), ElementsAre("a.start", "b.start", "a.update", "a.z:begin", "b.update"));
     h.frames(1);
     EXPECT_THAT(takeLog(), ElementsAre("a.update", "b.update", "a.z:end", "a.z:gone"));
+}
+
+// While paused, game time stands still: only the user interface's scripts update and only its
+// sequences resume; the game's wait goes on from where it stood.
+TEST_F(FrameOrder, WhilePausedOnlyTheUserInterfaceRuns) {
+    a->ui = true;
+    h.frames(1);
+    a->start(a->waitThenNote("game", 0.5));
+    a->startUi(a->waitThenNote("ui", 0.5));
+    h.rt().setPaused(true);
+    takeLog();
+    const Time game = h.rt().gameNow();
+    h.frames(50);
+    EXPECT_EQ(h.rt().gameNow(), game);
+    EXPECT_EQ(h.rt().frameLength(), 0);
+    EXPECT_TRUE(h.rt().presentation().paused);
+    const Log paused = takeLog();
+    EXPECT_EQ(std::count(paused.begin(), paused.end(), "a.update"), 50);
+    EXPECT_EQ(std::count(paused.begin(), paused.end(), "b.update"), 0);
+    EXPECT_THAT(paused, ::testing::Contains("a.ui:end"));
+    EXPECT_THAT(paused, Not(::testing::Contains("a.game:end")));
+    h.rt().setPaused(false);
+    h.frames(24);
+    EXPECT_THAT(takeLog(), Not(::testing::Contains("a.game:end")));
+    h.frames(1);
+    EXPECT_THAT(takeLog(), ::testing::Contains("a.game:end"));
+    EXPECT_EQ(h.rt().gameNow(), game + 500'000);
 }
 
 // Overlaps found in the fixed step reach the scripts before that frame's onUpdate.

@@ -176,8 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "[[object]]\nname = \"a\"\ncolour = \"red\"\n",
                  {"s.toml:3: unknown key \"colour\" in an object"}},
         BadScene{"unknownComponentKey",
-                 "[[object]]\nname = \"a\"\ncamera = { depth = 1, fov = 60 }\n",
+                 "[[object]]\nname = \"a\"\ncamera = { depth = 1, fov = 60, position = [0, 0, 0], "
+                 "target = [0, 0, 1] }\n",
                  {"s.toml:3: unknown key \"fov\" in object \"a\"'s camera"}},
+        BadScene{"cameraWithoutPose",
+                 "[[object]]\nname = \"a\"\ncamera = { depth = 2 }\n"
+                 "[[object]]\nname = \"b\"\ncamera = { offset = [0, 1, 0] }\n",
+                 {"s.toml:3: object \"a\"'s camera: no pose: give it \"position\" and "
+                  "\"target\", or \"follow\" with an \"offset\"",
+                  "s.toml:6: object \"b\"'s camera: no pose: give it \"position\" and "
+                  "\"target\", or \"follow\" with an \"offset\""}},
         BadScene{"unknownScriptKey",
                  "[[object]]\nname = \"a\"\n"
                  "[[script]]\nclass = \"scPlain\"\nobject = \"a\"\nlayer = 2\n",
@@ -218,10 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"cameraFieldWithoutCamera",
                  "[[object]]\nname = \"cam\"\n[[script]]\nclass = \"scCam\"\nobject = \"cam\"\n",
                  {"s.toml:3: scCam.cam needs a camera, but object \"cam\" has none"}},
-        BadScene{"clipFieldWithoutClip",
-                 "[[object]]\nname = \"sound\"\ncamera = {}\n"
-                 "[[script]]\nclass = \"scSound\"\nobject = \"sound\"\n",
-                 {"s.toml:4: scSound.sound needs a clip, but object \"sound\" has none"}},
+        BadScene{
+            "clipFieldWithoutClip",
+            "[[object]]\nname = \"sound\"\ncamera = { position = [0, 0, 0], target = [0, 0, 1] }\n"
+            "[[script]]\nclass = \"scSound\"\nobject = \"sound\"\n",
+            {"s.toml:4: scSound.sound needs a clip, but object \"sound\" has none"}},
         BadScene{"wireOfUnknownField",
                  "[[object]]\nname = \"door\"\n"
                  "[[script]]\nclass = \"scDoor\"\nobject = \"door\"\n"
@@ -354,8 +363,8 @@ TEST_F(SceneFile, ParentLoopIsReportedAndCut) {
 
 // A whole number written with a fraction is a mistake of the file, not a depth of 1 or 2 probes.
 TEST_F(SceneFile, FractionForAWholeNumberIsReported) {
-    const auto problems =
-        load("[[object]]\nname = \"a\"\ncamera = { depth = 1.5 }\nprobes = 2.5\n");
+    const auto problems = load("[[object]]\nname = \"a\"\ncamera = { depth = 1.5, position = [0, "
+                               "0, 0], target = [0, 0, 1] }\nprobes = 2.5\n");
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_THAT(problems[0],
                 ::testing::AllOf(StartsWith("s.toml:3: "), ::testing::HasSubstr("depth")));
@@ -373,7 +382,7 @@ name = "panel"
 [[object]]
 name = "camMain"
 parent = "panel"
-camera = { depth = 2 }
+camera = { depth = 2, position = [0, 0, 0], target = [0, 0, 1] }
 [[object]]
 name = "auStep"
 clip = { length = 0.45, loop = true }
@@ -479,7 +488,8 @@ TEST_F(SceneFile, ButtonsCallTheirBoundOperations) {
 TEST_F(SceneFile, ScriptLinkCanBeWiredToTheScriptOnANamedObject) {
     ASSERT_THAT(load("[[object]]\nname = \"host\"\n"
                      "[[object]]\nname = \"door\"\n[[object]]\nname = \"camMain\"\n"
-                     "camera = {}\n[[object]]\nname = \"auStep\"\nclip = { length = 1 }\n"
+                     "camera = { position = [0, 0, 0], target = [0, 0, 1] }\n[[object]]\nname = "
+                     "\"auStep\"\nclip = { length = 1 }\n"
                      "[[object]]\nname = \"anim\"\nanimator = {}\n"
                      "[[object]]\nname = \"title\"\nlabel = {}\n"
                      "[[object]]\nname = \"nameField\"\ninput = {}\n"
@@ -494,7 +504,8 @@ TEST_F(SceneFile, ScriptLinkCanBeWiredToTheScriptOnANamedObject) {
 
 TEST_F(SceneFile, ScriptLinkToAnObjectWithoutThatScriptIsReported) {
     EXPECT_THAT(load("[[object]]\nname = \"door\"\n[[object]]\nname = \"camMain\"\n"
-                     "camera = {}\n[[object]]\nname = \"auStep\"\nclip = { length = 1 }\n"
+                     "camera = { position = [0, 0, 0], target = [0, 0, 1] }\n[[object]]\nname = "
+                     "\"auStep\"\nclip = { length = 1 }\n"
                      "[[object]]\nname = \"anim\"\nanimator = {}\n"
                      "[[object]]\nname = \"title\"\nlabel = {}\n"
                      "[[object]]\nname = \"nameField\"\ninput = {}\n"
@@ -530,7 +541,8 @@ TEST_F(SceneFile, NumbersOutOfTheirRangeAreRefusedWithTheirLine) {
         {"negInfYaw", "yaw = -inf", "\"yaw\" is -inf"},
         {"nanClip", "clip = { length = nan }", "\"length\" is nan"},
         {"longClip", "clip = { length = 1e300 }", "\"length\" is 1e+300"},
-        {"deepCamera", "camera = { depth = 9223372036854775807 }",
+        {"deepCamera",
+         "camera = { depth = 9223372036854775807, position = [0, 0, 0], target = [0, 0, 1] }",
          "\"depth\" is 9223372036854775807"},
         {"manyProbes", "probes = 4294967296", "\"probes\" is 4294967296"},
         {"infSize", "volume = { shape = \"box\", size = [1, inf, 1] }", "\"size\" holds inf"},

@@ -557,25 +557,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Opening and closing
 
-TEST_F(BagTest, KeyBRefreshesShowsAndSoundsEveryPress) {
+TEST_F(BagTest, KeyBOpensRefreshedWithItsSoundAndCloses) {
+    object("panelMainMenu").hide(); // in the story
     bag().takeJak = 1;
     press(Key::B);
     EXPECT_TRUE(object("Bag").activeSelf());
     EXPECT_TRUE(object("Bjak").activeSelf());
     EXPECT_EQ(clip("auBag").starts(), 1);
-    // Held down, it sounds once; pressed again while open, it refreshes and sounds again.
+    // Pressed again while open, it closes the bag; the next press opens it refreshed.
     frames(1);
-    rt().input().setHeld(Key::B, true);
-    frames(3);
-    rt().input().setHeld(Key::B, false);
-    frames(1);
-    EXPECT_EQ(clip("auBag").starts(), 2);
+    press(Key::B);
+    EXPECT_FALSE(object("Bag").activeSelf());
     bag().takeJak = 0;
     bag().takeBattery = 1;
+    frames(1);
     press(Key::B);
     EXPECT_FALSE(object("Bjak").activeSelf());
     EXPECT_TRUE(object("Bbattery").activeSelf());
-    EXPECT_EQ(clip("auBag").starts(), 3);
+    EXPECT_EQ(clip("auBag").starts(), 2);
 }
 
 TEST_F(BagTest, OpenButtonRefreshesAndShowsWithoutASound) {

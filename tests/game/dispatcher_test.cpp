@@ -465,5 +465,90 @@ TEST(ScenarioPresses, TwoPressesInARowAreTwoPresses) {
         << out;
 }
 
+// What the player is told a press of T would do comes from the rules the press runs.
+TEST_F(Dispatcher, PromptTellsWhatTheTalkKeyWouldDo) {
+    struct Case {
+        const char* at; // the front trigger's object, or a place volume
+        bool place;     // `at` is a place volume the player's body stands in
+        int hasanTalk;
+        const char* says; // the prompt
+    };
+    const Case cases[] = {
+        {"pirTrig", false, 0, "T  Talk to Pir"},
+        {"trigNameTake", true, 0, "T  Pick up the letter"},
+        {"kalon", false, 0, ""}, // not before Hasan asks for help
+        {"kalon", false, 1, "T  Pick up the fuel can"},
+        {"usePlaceKalon", false, 0, "T  Open the bag"},
+        {"usePlaceLader", false, 0, "T  Climb"},
+        {"dorB", false, 0, "T  Try the door"},
+        {"houseEndTrig", false, 0, ""}, // no rule reacts to it
+    };
+    for (const Case& c : cases) {
+        pl().hasanTalk = c.hasanTalk;
+        if (c.place)
+            inPlace(c.at);
+        else
+            atFront(c.at);
+        EXPECT_EQ(pl().talkPrompt(), c.says) << c.at;
+        if (c.place) rt().contactExit(object(c.at), body());
+        rt().contactExit(front(), object(c.at));
+    }
+}
+
+TEST_F(Dispatcher, PromptGoesWithWhatThePressChanged) {
+    atFront("pirTrig");
+    talk(); // the first meeting runs: a second press would not start it again
+    EXPECT_EQ(pl().talkPrompt(), "");
+    seconds(21);
+    EXPECT_EQ(pl().pirTalk, 1);
+    EXPECT_EQ(pl().talkPrompt(), ""); // Pir waits for the letter now
+
+    inPlace("trigNameTake");
+    talk();
+    EXPECT_EQ(bag().takeNaame, 1);
+    EXPECT_EQ(pl().talkPrompt(), ""); // picked up once
+}
+
+// The host reads the prompt in the story only: not behind the main menu or the pause panel.
+TEST_F(Dispatcher, PromptIsShownInTheStoryOnly) {
+    script<scSave>().SvPanelStarttxt = 1;
+    atFront("usePlaceLader");
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, ""); // the main menu is up
+    menu().BtnStroyGame();
+    seconds(5.1); // the loading panel
+    EXPECT_EQ(rt().presentation().prompt, "T  Climb");
+    menu().btnOpenPauseMenu();
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, "");
+    EXPECT_TRUE(rt().presentation().paused);
+    menu().btnClosePauseMenu();
+    frames(1);
+    EXPECT_FALSE(rt().presentation().paused);
+    menu().btnOpenBag();
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, "B  Close the bag");
+}
+
+// A person is talked to from a step away, not only with the front volume pressed against him.
+TEST_F(Dispatcher, PeopleAreTalkedToFromANaturalDistance) {
+    struct Case {
+        double south; // of Pir, m, centre to centre
+        double yaw;   // degrees; 0 faces Pir
+        int code;
+    };
+    for (const Case c : {Case{1.8, 0, 1}, Case{2.4, 0, 0}, Case{1.8, 90, 0}}) {
+        scene().player()->teleport({8, 0, 11 - c.south}, c.yaw * 3.14159265358979 / 180);
+        frames(1);
+        EXPECT_EQ(script<scFrontTest>().trigNumber, 0) << c.south; // the volume touches nothing
+        EXPECT_EQ(script<scFrontTest>().code(), c.code) << c.south << " m, " << c.yaw << " deg";
+    }
+    scene().player()->teleport({8, 0, 9.2}, 0);
+    frames(1);
+    EXPECT_EQ(pl().talkPrompt(), "T  Talk to Pir");
+    talk();
+    EXPECT_TRUE(object("cantDoo").activeSelf()); // the first meeting has begun
+}
+
 } // namespace
 } // namespace village::testing

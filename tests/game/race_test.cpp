@@ -115,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
                 false, true, false, 500}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The host points at the end point while a race runs; the race's pause stops nothing.
+TEST_F(Race, GoalIsTheEndPointWhileARaceRunsAndItsPauseStopsNothing) {
+    enter();
+    EXPECT_FALSE(rt().presentation().goal.has_value());
+    startRace(60, 5);
+    frames(1);
+    ASSERT_TRUE(rt().presentation().goal.has_value());
+    EXPECT_LT(distance(*rt().presentation().goal, object("arrowEndPoint").position()), 0.01);
+    menu().btnOpenPauseMenu();
+    EXPECT_TRUE(shown("PanelpauseOnline"));
+    const float before = race().timer;
+    seconds(1);
+    EXPECT_FALSE(rt().presentation().paused);
+    EXPECT_NEAR(race().timer - before, 1.0f, 0.001f);
+    race().endHomeTrig();
+    frames(1);
+    EXPECT_FALSE(rt().presentation().goal.has_value());
+}
+
 TEST_F(Race, EntryPreviewThenLobbyThenSearchThenReady) {
     rt().device().setOnline(true);
     race().playerName = "Sara";

@@ -98,8 +98,10 @@ TEST_P(PlaceTriggers, RecordTheirCodeForThePlayerBodyOnly) {
     EXPECT_EQ(code(), 0);
     rt().contactEnter(volume, body());
     EXPECT_EQ(code(), GetParam().code);
-    // Any body leaving clears it, also one that never set it.
+    // Another body leaving keeps it; only the player's body leaving clears it.
     rt().contactExit(volume, object("camMain"));
+    EXPECT_EQ(code(), GetParam().code);
+    rt().contactExit(volume, body());
     EXPECT_EQ(code(), 0);
 }
 
