@@ -135,10 +135,7 @@ std::string shown(const Word& w) {
 // ---- Effects that take more than a line
 
 void pressKey(ScenarioPlayer& p, const Command& c) {
-    const Key k = *keyByName(c.text(0));
-    p.rt().input().setHeld(k, true);
-    p.frame();
-    p.rt().input().setHeld(k, false);
+    p.pressKey(*keyByName(c.text(0))); // held for the next frame
 }
 
 void callOperation(ScenarioPlayer& p, const Command& c) {
@@ -358,25 +355,8 @@ constexpr CommandEntry kCommands[] = {
      {Arg::Seconds},
      0,
      false,
-     [](P& p, const C& c) {
-         const Time start = p.rt().now();
-         const Time until = start + fromSeconds(toNumber(c.text(0)));
-         while (p.rt().now() < until && !p.rt().quitting()) {
-             p.frame();
-             p.showProgress(p.rt().now() - start, until - start);
-         }
-     }},
-    {"frames",
-     {Arg::Count},
-     0,
-     false,
-     [](P& p, const C& c) {
-         const long long n = toWhole(c.text(0));
-         for (long long i = 0; i < n; ++i) {
-             p.frame();
-             p.showProgress(i + 1, n);
-         }
-     }},
+     [](P& p, const C& c) { p.runUntil(p.rt().now() + fromSeconds(toNumber(c.text(0)))); }},
+    {"frames", {Arg::Count}, 0, false, [](P& p, const C& c) { p.runFrames(toWhole(c.text(0))); }},
     // Input
     {"press", {Arg::Key}, 0, false, pressKey},
     {"hold",

@@ -21,25 +21,118 @@ int ScenarioPlayer::playAndTell(const Scenario& s, std::ostream& out, std::ostre
 }
 
 void ScenarioPlayer::play(const Scenario& s) {
+    scenario_ = &s;
+    at_ = 0;
+    owed_ = {};
     boot();
     struct QuitAtEnd {
         GameHost& h;
         ~QuitAtEnd() { h.quit(); }
     } quitAtEnd{host_};
-    for (const Command& c : s.commands) {
-        where_ = s.path + ":" + std::to_string(c.line);
-        try {
-            c.entry->run(*this, c);
-        } catch (const Failed&) {
-            throw;
-        } catch (const Unusable&) {
-            throw;
-        } catch (const std::exception& e) {
-            // Whatever the game or the engine threw stops this file, naming its line.
-            throw Unusable{where_ + ": " + e.what()};
-        }
-        checkFaults();
+    while (advance()) {
     }
+}
+
+bool ScenarioPlayer::begin(const Scenario& s) {
+    scenario_ = &s;
+    at_ = 0;
+    owed_ = {};
+    outcome_ = {};
+    try {
+        boot();
+    } catch (const Unusable& u) {
+        outcome_ = {2, u.what};
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioPlayer::next() {
+    try {
+        if (advance()) return true;
+    } catch (const Failed& f) {
+        outcome_ = {1, f.what};
+    } catch (const Unusable& u) {
+        outcome_ = {2, u.what};
+    }
+    host_.quit();
+    return false;
+}
+
+// Whatever the game or the engine threw stops this file, naming its line.
+template <class F> void ScenarioPlayer::guarded(F&& f) {
+    try {
+        f();
+    } catch (const Failed&) {
+        throw;
+    } catch (const Unusable&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Unusable{where_ + ": " + e.what()};
+    }
+}
+
+bool ScenarioPlayer::advance() {
+    for (;;) {
+        if (owed_.kind != Owed::Kind::none) {
+            bool ran = false;
+            guarded([&] { ran = runOwed(); });
+            if (ran) return true;
+            owed_ = {};
+            checkFaults(); // after the command, as after any other
+            continue;
+        }
+        if (at_ == scenario_->commands.size()) return false;
+        const Command& c = scenario_->commands[at_++];
+        where_ = scenario_->path + ":" + std::to_string(c.line);
+        guarded([&] { c.entry->run(*this, c); });
+        if (owed_.kind == Owed::Kind::none) checkFaults();
+    }
+}
+
+void ScenarioPlayer::runFrames(long long n) {
+    owed_ = {};
+    owed_.kind = Owed::Kind::frames;
+    owed_.left = owed_.total = n;
+}
+
+void ScenarioPlayer::runUntil(Time until) {
+    owed_ = {};
+    owed_.kind = Owed::Kind::until;
+    owed_.start = rt().now();
+    owed_.until = until;
+}
+
+void ScenarioPlayer::pressKey(Key k) {
+    rt().input().setHeld(k, true);
+    owed_ = {};
+    owed_.kind = Owed::Kind::press;
+    owed_.key = k;
+}
+
+bool ScenarioPlayer::runOwed() {
+    switch (owed_.kind) {
+    case Owed::Kind::none:
+        return false;
+    case Owed::Kind::frames:
+        if (owed_.left <= 0) return false;
+        frame();
+        --owed_.left;
+        showProgress(owed_.total - owed_.left, owed_.total);
+        return true;
+    case Owed::Kind::until:
+        if (rt().now() >= owed_.until || rt().quitting()) return false;
+        frame();
+        showProgress(rt().now() - owed_.start, owed_.until - owed_.start);
+        return true;
+    case Owed::Kind::press:
+        frame();
+        rt().input().setHeld(owed_.key, false);
+        owed_.kind = Owed::Kind::frames; // done at the next step
+        owed_.left = 0;
+        return true;
+    }
+    return false;
 }
 
 void ScenarioPlayer::showProgress(long long done, long long total) {

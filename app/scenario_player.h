@@ -4,7 +4,9 @@
 
 #include "app/game_host.h"
 #include "app/scenario.h"
+#include "engine/input.h"
 #include "engine/script.h"
+#include "engine/time.h"
 
 #include <chrono>
 #include <optional>
@@ -37,6 +39,26 @@ public:
     // The same, its outcome as an exit status: 0 every check held, 1 a check failed (said on
     // out), 2 the scenario could not go on (said on err).
     int playAndTell(const Scenario& s, std::ostream& out, std::ostream& err);
+
+    // ---- Played a frame at a time, by a host's own loop (the desktop game)
+
+    struct Outcome {
+        int status = 0;      // as playAndTell's
+        std::string message; // the failed check (status 1) or what stopped it (status 2)
+    };
+    // Boots the game for the scenario, which outlives the playing; no command has run yet.
+    // False when the game could not boot (outcome() says why).
+    bool begin(const Scenario& s);
+    // The commands up to the next frame the scenario asks for, and that frame: true while the
+    // scenario goes on, false once it ended (the game is quit then; outcome() says how).
+    bool next();
+    const Outcome& outcome() const { return outcome_; }
+
+    // ---- For the commands that take frames: next() runs them one by one.
+
+    void runFrames(long long n);
+    void runUntil(Time until); // or until the game quits
+    void pressKey(Key k);      // held for one frame
 
     // ---- For the commands' effects
 
@@ -76,6 +98,22 @@ public:
 private:
     void boot();
     void checkFaults();
+    bool advance(); // next(), its stops thrown
+    bool runOwed(); // one frame of what the last command asked for; false when it is done
+    template <class F> void guarded(F&& f);
+
+    // The frames the command at hand still asks for.
+    struct Owed {
+        enum class Kind : std::uint8_t { none, frames, until, press } kind = Kind::none;
+        long long left = 0, total = 0;
+        Time start = 0, until = 0;
+        Key key = Key::T;
+    };
+
+    const Scenario* scenario_ = nullptr;
+    std::size_t at_ = 0; // the next command
+    Owed owed_;
+    Outcome outcome_;
 
     GameHost& host_;
     std::string where_;

@@ -5,6 +5,7 @@
 
 #include "engine/device.h"
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,12 +28,21 @@ public:
     bool quitRequested() const { return quit_; }
     // Waits for the openers started so far; the game never needs to, a test does.
     void waitForOpeners();
+    // A line for the player once a link could not be opened (no opener, or it failed), taken
+    // once; the desktop shows it.
+    std::optional<std::string> takeNotice();
 
 private:
     void reap(bool wait);
+    void unopened(const std::string& url);
 
+    struct Opener {
+        pid_t pid;
+        std::string url;
+    };
     std::string opener_;
-    std::vector<pid_t> children_;
+    std::vector<Opener> children_;
+    std::optional<std::string> notice_;
     bool quit_ = false;
 };
 

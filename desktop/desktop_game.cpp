@@ -9,15 +9,21 @@
 #include "desktop/recorder.h"
 #include "desktop/sound_stage.h"
 #include "desktop/ui_view.h"
+#include "desktop/vsync.h"
+#include "desktop/window_settings.h"
 #include "desktop/world_view.h"
+#include "engine/controller.h"
 #include "engine/store/sqlite_store.h"
 
 #include <GL/gl.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <thread>
 
@@ -28,141 +34,262 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
-// The player closed the window, or --quit-at came: the game ends as a quit does.
-struct StopPlaying {};
-
 // Debian's fonts-dejavu-core.
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Drawn frames a second at most when the display's rate does not hold them back, and at most
+// with it (a display that claims to wait and does not).
+constexpr int kFrameCap = 60;
+constexpr int kVsyncCap = 240;
+// While a menu covers the view nothing there needs more: the main menu must not burn cores.
+constexpr int kMenuCap = 30;
+// Frames the loop catches up at most after a stall, so the game never races ahead.
+constexpr int kMaxCatchUp = 5;
 
 bool hasDisplay() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
 }
 
-// The window, its two views of the game and the hands; told after every frame, whoever drives.
+// Why the loop ended: returned, never thrown.
+enum class Stop { closed, quit, quitAt, scenarioEnded, unusable };
+
+// The window and how it was asked for.
+struct WindowWish {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool software = false;
+    bool vsync = false; // the driver waits for the display at each swap
+};
+
+// The receiver must exist before the device; it hands events to the game once there is one.
+struct Forward final : IEventReceiver {
+    IEventReceiver* to = nullptr;
+    bool OnEvent(const SEvent& e) override { return to && to->OnEvent(e); }
+};
+
+// The display's own size, asked of a null device so no window flickers up.
+core::dimension2du desktopSize() {
+    SIrrlichtCreationParameters p;
+    p.DriverType = video::EDT_NULL;
+    p.LoggingLevel = ELL_NONE;
+    IrrlichtDevice* probe = createDeviceEx(p);
+    if (!probe) return {0, 0};
+    const core::dimension2du size = probe->getVideoModeList()->getDesktopResolution();
+    probe->drop();
+    return size;
+}
+
+IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream& err) {
+    const core::dimension2du screen = desktopSize();
+    SIrrlichtCreationParameters p;
+    if (w.fullscreen && screen.Width > 0) {
+        w.width = static_cast<int>(screen.Width), w.height = static_cast<int>(screen.Height);
+    } else if (screen.Width > 0 && (static_cast<u32>(w.width) > screen.Width ||
+                                    static_cast<u32>(w.height) > screen.Height)) {
+        const int wantW = w.width, wantH = w.height;
+        w.width = std::min(w.width, static_cast<int>(screen.Width));
+        w.height = std::min(w.height, static_cast<int>(screen.Height));
+        err << "village play: the display is " << screen.Width << "x" << screen.Height
+            << ", too small for a " << wantW << "x" << wantH << " window; opening " << w.width
+            << "x" << w.height << "\n";
+    }
+    p.WindowSize = core::dimension2du(static_cast<u32>(w.width), static_cast<u32>(w.height));
+    p.Fullscreen = w.fullscreen;
+    p.Stencilbuffer = true;
+    p.AntiAlias = w.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
+    p.Vsync = false; // Irrlicht 1.8 asks GLX for it before its context is current: an X error
+    p.EventReceiver = &receiver;
+    p.LoggingLevel = ELL_ERROR;
+    p.DriverType = w.software ? video::EDT_BURNINGSVIDEO : video::EDT_OPENGL;
+    IrrlichtDevice* d = createDeviceEx(p);
+    if (!d && !w.software) {
+        err << "village play: no OpenGL here; drawing with the software renderer\n";
+        w.software = true;
+        p.DriverType = video::EDT_BURNINGSVIDEO;
+        p.AntiAlias = 0;
+        d = createDeviceEx(p);
+    }
+    if (!d) return nullptr;
+    w.vsync = !w.software && askForVsync();
+    d->setWindowCaption(L"Village");
+    d->setResizable(!w.fullscreen);
+    return d;
+}
+
+// The window, its two views of the game and the hands, in one loop: the events, the frames of
+// the game that are due, then one picture.
 class Desktop final : public FrameListener, public IEventReceiver {
 public:
-    Desktop(const PlayOptions& o, IrrlichtDevice& device, GameHost& host, bool scripted)
-        : o_(o), device_(device), driver_(*device.getVideoDriver()), host_(host),
-          scripted_(scripted), hands_(o.developer) {
+    Desktop(const PlayOptions& o, GameHost& host, ScenarioPlayer* player, WindowWish wish,
+            Forward& forward, std::ostream& err)
+        : o_(o), host_(host), player_(player), wish_(wish), forward_(forward), err_(err),
+          hands_(o.developer) {
         if (o.record) {
             recorder_.emplace(o.seed);
             hands_.setRecorder(&*recorder_);
         }
         shotTaken_.assign(o.screenshots.size(), false);
+        clicks_.reserve(16);
+        frameLength_ = 1'000'000 / std::max(1, host.config().fps);
+    }
+    ~Desktop() override { closeWindow(); }
+
+    bool open() {
+        device_ = openWindow(wish_, forward_, err_);
+        if (!device_) return false;
+        forward_.to = this;
+        driver_ = device_->getVideoDriver();
+        return true;
     }
 
     Hands& hands() { return hands_; }
-    void setPlatform(const SystemPlatform* p) { quitter_ = p; } // its quit ends free play
+    void setPlatform(SystemPlatform* p) { platform_ = p; }
+    void setSound(SoundStage* sound) { sound_ = sound; }
     const std::vector<std::string>& problems() const { return problems_; }
     long drawn() const { return drawn_; }
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
     bool screenshotFailed() const { return shotFailed_; }
-    double simulated() const { return simulated_; }
-    void setSound(SoundStage* sound) { sound_ = sound; }
+    double simulated() const { return toSeconds(simulated_); }
+    const WindowWish& window() const { return wish_; }
 
     // The views follow the game when it boots or loads a scene.
     void mirror() {
+        if (!host_.running()) return;
         Runtime& rt = host_.runtime();
-        if (host_.boots() == boots_ && rt.sceneLoads() == loads_) return;
+        if (host_.boots() == boots_ && rt.sceneLoads() == loads_ && world_) return;
         boots_ = host_.boots();
         loads_ = rt.sceneLoads();
         ui_.reset();
         world_.reset();
-        world_ = std::make_unique<WorldView>(device_, rt.scene());
-        ui_ = std::make_unique<UiView>(device_, rt.scene());
+        world_ = std::make_unique<WorldView>(*device_, rt.scene());
+        ui_ = std::make_unique<UiView>(*device_, rt.scene());
+        ui_->layout(driver_->getScreenSize());
         problems_ = world_->problems();
-        if (!scripted_) rt.setInputSource(&hands_);
+        if (!player_) rt.setInputSource(&hands_);
     }
 
     void afterFrame() override {
+        Runtime& rt = host_.runtime();
+        simulated_ += rt.frameLength();
         if (recorder_) recorder_->frameRan();
         mirror();
-        if (sound_) sound_->take(host_.runtime().output());
-        if (!problems_.empty()) {
-            std::string all;
-            for (auto& p : problems_) all += (all.empty() ? "" : "\n") + p;
-            throw Unusable{all};
-        }
-        const double t = toSeconds(host_.runtime().now());
-        simulated_ = t;
-        if (scripted_) {
-            // The scenario's frames at real speed: wait for the frame's time, then show it.
-            if (!started_) start_ = Wall::now(), started_ = true;
-            std::this_thread::sleep_until(start_ +
-                                          std::chrono::microseconds(host_.runtime().now()));
-            if (!device_.run()) throw StopPlaying{};
-            draw();
-        }
-        for (std::size_t i = 0; i < o_.screenshots.size(); ++i)
-            if (!shotTaken_[i] && t + 1e-9 >= o_.screenshots[i].seconds) {
-                if (!scripted_) draw();
-                shoot(o_.screenshots[i].file);
-                shotTaken_[i] = true;
-            }
-        if (o_.quitAt && t + 1e-9 >= *o_.quitAt) throw StopPlaying{};
+        if (sound_)
+            sound_->take(rt.output());
+        else
+            rt.output().drain();
+        if (world_) world_->capture();
     }
 
     void runtimeEnding() override {
         if (sound_) sound_->take(host_.runtime().output()); // its clips are silenced
+        ui_.reset();                                        // they show a scene that goes now
+        world_.reset();
     }
 
-    // One picture of the game as it stands.
-    void draw() {
+    // The one loop, until the window closes, the game quits, the scenario ends or --quit-at.
+    Stop run() {
+        Wall::time_point start = Wall::now(), lastDraw = start;
+        Time scheduled = 0; // the wall time, from start, of the last frame run
+        for (;;) {
+            if (!device_->run()) return Stop::closed;
+            if (toggleWanted_) toggleFullscreen();
+            const Wall::time_point now = Wall::now();
+            const double shown = std::chrono::duration<double>(now - lastDraw).count();
+            lastDraw = now;
+            betweenFrames(shown);
+            if (!player_ && (!host_.running() || (platform_ && platform_->quitRequested())))
+                return Stop::quit;
+
+            const Time due =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
+            int ran = 0;
+            while (scheduled + frameLength_ <= due) {
+                if (ran == kMaxCatchUp) { // behind for good: carry on from now
+                    start += std::chrono::microseconds(due - scheduled - frameLength_);
+                    break;
+                }
+                if (player_) {
+                    if (!player_->next()) return Stop::scenarioEnded;
+                } else {
+                    if (!host_.running()) return Stop::quit;
+                    host_.frame();
+                }
+                scheduled += frameLength_;
+                ++ran;
+                if (!problems_.empty()) return Stop::unusable;
+                takeShots();
+                if (o_.quitAt && toSeconds(simulated_) + 1e-9 >= *o_.quitAt) return Stop::quitAt;
+            }
+            if (!host_.running()) return player_ ? Stop::scenarioEnded : Stop::quit;
+            const double between = std::clamp(
+                static_cast<double>(due - scheduled) / static_cast<double>(frameLength_), 0.0, 1.0);
+            draw(between);
+            pace(now);
+        }
+    }
+
+    // One picture of the game as it stands, `between` of the way from the frame before.
+    void draw(double between = 1) {
+        mirror();
+        if (!world_ || !host_.running()) return;
         Runtime& rt = host_.runtime();
         const FrameOutput& out = rt.output();
-        world_->sync(toSeconds(out.now()), out.qualityLevel());
+        const core::dimension2du size = driver_->getScreenSize();
+        if (size != laidOut_) relayout(size);
+        if (out.presentation().paused) between = 1; // the world stands still
+        WorldView::Turn turn;
+        if (FirstPersonController* c = rt.scene().player()) {
+            constexpr double kRad = std::numbers::pi / 180.0;
+            turn.yaw = hands_.pendingLookX() * c->xSensitivity() * kRad;
+            turn.pitch = hands_.pendingLookY() * c->ySensitivity() * kRad;
+        }
+        world_->sync(toSeconds(out.now()), out.qualityLevel(), between, turn);
         ui_->sync();
         if (sound_) sound_->show(ui_->subtitle());
-        driver_.beginScene(true, true, video::SColor(255, 140, 180, 225));
-        device_.getSceneManager()->drawAll();
-        world_->drawTags(*device_.getGUIEnvironment()->getSkin()->getFont());
-        device_.getGUIEnvironment()->drawAll();
-        drawnThisFrame_ = true;
-        if (driver_.getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();
-        driver_.endScene();
+        driver_->beginScene(true, true, video::SColor(255, 140, 180, 225));
+        device_->getSceneManager()->drawAll();
+        gui::IGUIFont& font = *device_->getGUIEnvironment()->getSkin()->getFont();
+        world_->drawTags(font);
+        ui_->drawHud(*driver_, font, out.presentation(), captured_, goalOnScreen());
+        device_->getGUIEnvironment()->drawAll();
+        drawNotice(font);
+        if (driver_->getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();
+        driver_->endScene();
         ++drawn_;
-    }
-
-    // Free play: real time, fixed 20 ms frames of the game, a picture whenever the screen can.
-    void run() {
-        const Wall::time_point start = Wall::now();
-        while (device_.run()) {
-            processEvents();
-            if (!host_.running() || (quitter_ && quitter_->quitRequested())) break;
-            const auto due =
-                std::chrono::duration_cast<std::chrono::microseconds>(Wall::now() - start);
-            // At most a few frames to catch up after a stall, so the game never races ahead.
-            for (int i = 0; i < 5 && host_.runtime().now() + 20'000 <= due.count(); ++i)
-                host_.frame();
-            draw();
-            if (driver_.getDriverType() != video::EDT_OPENGL)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
 
     bool OnEvent(const SEvent& e) override {
         switch (e.EventType) {
         case EET_KEY_INPUT_EVENT: {
-            if (scripted_) return true;
-            gui::IGUIElement* focus = device_.getGUIEnvironment()->getFocus();
-            if (focus && focus->getType() == gui::EGUIET_EDIT_BOX) return false; // typing a name
-            if (e.KeyInput.Key == KEY_ESCAPE && e.KeyInput.PressedDown) captureWanted_ = false;
-            hands_.key(e.KeyInput.Key, e.KeyInput.PressedDown);
+            const bool down = e.KeyInput.PressedDown;
+            if (down &&
+                (e.KeyInput.Key == KEY_F11 || (e.KeyInput.Key == KEY_RETURN && altHeld()))) {
+                toggleWanted_ = true;
+                return true;
+            }
+            if (e.KeyInput.Key == KEY_MENU || e.KeyInput.Key == KEY_LMENU) alt_ = down;
+            if (player_) return true;
+            gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
+            if (focus && focus->getType() == gui::EGUIET_EDIT_BOX && e.KeyInput.Key != KEY_ESCAPE)
+                return false; // typing a name
+            if (e.KeyInput.Key == KEY_ESCAPE && down) captureWanted_ = false;
+            hands_.key(e.KeyInput.Key, down);
             return true;
         }
         case EET_MOUSE_INPUT_EVENT:
-            if (scripted_) return true;
+            if (player_) return true;
             if (e.MouseInput.Event == EMIE_LMOUSE_PRESSED_DOWN && ui_ &&
-                device_.getGUIEnvironment()->getHovered() ==
-                    device_.getGUIEnvironment()->getRootGUIElement())
+                device_->getGUIEnvironment()->getHovered() ==
+                    device_->getGUIEnvironment()->getRootGUIElement()) {
                 captureWanted_ = true;
+                return captured_; // a click that takes the mouse back is no click on the game
+            }
             return false;
         case EET_JOYSTICK_INPUT_EVENT:
-            if (!scripted_) hands_.joystick(e.JoystickEvent);
+            if (!player_) hands_.joystick(e.JoystickEvent);
             return true;
         case EET_GUI_EVENT: {
-            if (scripted_ || !ui_) return false;
+            if (player_ || !ui_) return false;
             Object* o = ui_->objectOf(e.GUIEvent.Caller);
             if (!o) return false;
             if (e.GUIEvent.EventType == gui::EGET_BUTTON_CLICKED) {
@@ -181,38 +308,152 @@ public:
         }
     }
 
+    // Writes the pictures asked for up to now; one written from outside the loop too.
+    void takeShots() {
+        const double t = toSeconds(simulated_);
+        for (std::size_t i = 0; i < o_.screenshots.size(); ++i)
+            if (!shotTaken_[i] && t + 1e-9 >= o_.screenshots[i].seconds) {
+                shoot(o_.screenshots[i].file);
+                shotTaken_[i] = true;
+            }
+    }
+
 private:
-    // Between frames: the clicks of the last events, and the mouse look while walking.
-    void processEvents() {
+    bool altHeld() const { return alt_; }
+
+    // Between frames: the clicks of the last events, the look of this drawn frame, the mouse.
+    void betweenFrames(double shownSeconds) {
         for (Object* o : clicks_)
             if (host_.running() && host_.click(*o) && recorder_) recorder_->click(o->name());
         clicks_.clear();
         mirror();
-        gui::ICursorControl* cursor = device_.getCursorControl();
-        const bool capture = captureWanted_ && !ui_->buttonsShown() && device_.isWindowActive();
-        cursor->setVisible(!capture);
+        const bool active = device_->isWindowActive() || device_->isWindowFocused();
+        if (!active && wasActive_) hands_.releaseAll(); // a held key is let go with the focus
+        wasActive_ = active;
+        if (player_ || !ui_) return;
+        hands_.turnFor(std::min(shownSeconds, 0.1));
+        gui::ICursorControl* cursor = device_->getCursorControl();
+        const bool capture = captureWanted_ && walking() && active;
+        if (capture != captured_) cursor->setVisible(!capture);
+        const core::dimension2du size = driver_->getScreenSize();
+        const core::position2di centre(static_cast<s32>(size.Width / 2),
+                                       static_cast<s32>(size.Height / 2));
         if (capture) {
-            const core::dimension2du size = driver_.getScreenSize();
-            const core::position2di centre(static_cast<s32>(size.Width / 2),
-                                           static_cast<s32>(size.Height / 2));
             const core::position2di at = cursor->getPosition();
             if (captured_) hands_.mouseMoved(at.X - centre.X, at.Y - centre.Y);
-            cursor->setPosition(centre);
+            if (at != centre) cursor->setPosition(centre);
         }
         captured_ = capture;
-        if (!device_.isWindowActive()) hands_.releaseAll();
+    }
+
+    // The player walks: a player in the scene, free to move, the game not paused, and no panel
+    // over the middle of the view (the bag's button alone does not count).
+    bool walking() const {
+        Runtime& rt = host_.runtime();
+        const FirstPersonController* c = rt.scene().player();
+        if (!c || c->stopMove || c->body().gone() || !c->body().activeInHierarchy()) return false;
+        if (rt.output().presentation().paused) return false;
+        return !ui_->modalShown();
+    }
+
+    // The race's goal as the screen shows it, when the game names one.
+    std::optional<UiView::Goal> goalOnScreen() const {
+        const std::optional<Vec3>& goal = host_.runtime().output().presentation().goal;
+        if (!goal || !world_) return std::nullopt;
+        UiView::Goal g;
+        core::position2di at;
+        if (world_->project(*goal, at, g.metres)) g.at = at;
+        return g;
+    }
+
+    // Frames are held to the display's rate where the driver waits for it, else to kFrameCap.
+    void pace(Wall::time_point frameBegan) {
+        const int cap = ui_ && ui_->modalShown() ? kMenuCap : wish_.vsync ? kVsyncCap : kFrameCap;
+        const auto next = frameBegan + std::chrono::microseconds(1'000'000 / cap);
+        if (next > Wall::now()) std::this_thread::sleep_until(next);
+    }
+
+    void relayout(core::dimension2du size) {
+        laidOut_ = size;
+        const double scale = std::min(size.Width / 1280.0, size.Height / 720.0);
+        const int pixels = std::max(10, static_cast<int>(std::lround(18 * scale)));
+        if (pixels != fontPixels_) {
+            fontPixels_ = pixels;
+            if (GlyphFont* f = GlyphFont::load(*driver_, kFontFile, pixels)) {
+                device_->getGUIEnvironment()->getSkin()->setFont(f);
+                f->drop();
+            }
+        }
+        if (ui_) ui_->layout(size);
+        if (!wish_.fullscreen && !player_ && size.Width > 0) {
+            wish_.width = static_cast<int>(size.Width),
+            wish_.height = static_cast<int>(size.Height);
+        }
+    }
+
+    // F11 or Alt+Enter: the same game in a window of the other kind.
+    void toggleFullscreen() {
+        toggleWanted_ = false;
+        alt_ = false;
+        WindowWish next = wish_;
+        next.fullscreen = !wish_.fullscreen;
+        if (!next.fullscreen)
+            next.width = windowedW_, next.height = windowedH_;
+        else
+            windowedW_ = wish_.width, windowedH_ = wish_.height;
+        closeWindow();
+        wish_ = next;
+        if (!open()) { // back to what worked
+            wish_.fullscreen = !wish_.fullscreen;
+            if (!open()) std::abort();
+        }
+        boots_ = ~0ull; // new views on the new window
+        laidOut_ = {};
+        fontPixels_ = 0;
+        captured_ = false;
+        mirror();
+        if (!player_) saveWindow(host_.store(), {wish_.width, wish_.height, wish_.fullscreen});
+    }
+
+    void closeWindow() {
+        if (!device_) return;
+        ui_.reset();
+        world_.reset();
+        forward_.to = nullptr;
+        device_->closeDevice();
+        device_->run();
+        device_->drop();
+        device_ = nullptr;
+        driver_ = nullptr;
+    }
+
+    // A line the game's host has to say (a link no browser could open), for a few seconds.
+    void drawNotice(gui::IGUIFont& font) {
+        if (platform_)
+            if (std::optional<std::string> n = platform_->takeNotice()) {
+                notice_ = wide(*n);
+                noticeUntil_ = Wall::now() + std::chrono::seconds(5);
+            }
+        if (notice_.empty() || Wall::now() > noticeUntil_) return;
+        const core::dimension2du size = driver_->getScreenSize();
+        const core::dimension2du t = font.getDimension(notice_.c_str());
+        const s32 w = static_cast<s32>(t.Width) + 24, h = static_cast<s32>(t.Height) + 12;
+        const s32 x = (static_cast<s32>(size.Width) - w) / 2, y = static_cast<s32>(size.Height) / 8;
+        driver_->draw2DRectangle(video::SColor(200, 90, 30, 20), core::recti(x, y, x + w, y + h));
+        font.draw(notice_.c_str(), core::recti(x, y, x + w, y + h),
+                  video::SColor(255, 255, 255, 255), true, true);
     }
 
     // The OpenGL driver's own screenshot reads the front buffer, black under a virtual display:
     // the picture is read from the back buffer before it is shown.
     void readBack() {
-        const core::dimension2du size = driver_.getScreenSize();
+        const core::dimension2du size = driver_->getScreenSize();
         std::vector<unsigned char> px(size.Width * size.Height * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height),
                      GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-        video::IImage* img = driver_.createImage(video::ECF_A8R8G8B8, size);
+        video::IImage* img = driver_->createImage(video::ECF_A8R8G8B8, size);
         auto* dst = static_cast<unsigned char*>(img->lock());
         const std::size_t row = size.Width * 4;
         for (u32 y = 0; y < size.Height; ++y) // GL's rows go upwards
@@ -223,74 +464,50 @@ private:
 
     void shoot(const std::filesystem::path& file) {
         video::IImage* img = nullptr;
-        if (driver_.getDriverType() == video::EDT_OPENGL) {
+        if (driver_->getDriverType() == video::EDT_OPENGL) {
             pendingShot_ = true;
             draw();
             pendingShot_ = false;
             img = readBack_;
             readBack_ = nullptr;
         } else {
-            img = driver_.createScreenShot();
+            draw();
+            img = driver_->createScreenShot();
         }
-        if (!img || !driver_.writeImageToFile(img, file.string().c_str())) shotFailed_ = true;
+        if (!img || !driver_->writeImageToFile(img, file.string().c_str())) shotFailed_ = true;
         if (img) img->drop();
     }
 
     const PlayOptions& o_;
-    IrrlichtDevice& device_;
-    video::IVideoDriver& driver_;
     GameHost& host_;
-    bool scripted_;
+    ScenarioPlayer* player_; // the scenario played, or none: the player's hands
+    WindowWish wish_;
+    Forward& forward_;
+    std::ostream& err_;
+    IrrlichtDevice* device_ = nullptr;
+    video::IVideoDriver* driver_ = nullptr;
     Hands hands_;
     std::optional<Recorder> recorder_;
     std::unique_ptr<WorldView> world_;
     std::unique_ptr<UiView> ui_;
     SoundStage* sound_ = nullptr; // what is heard and the subtitles; none in the tests
+    SystemPlatform* platform_ = nullptr;
     std::vector<std::string> problems_;
     std::vector<Object*> clicks_;
     std::vector<bool> shotTaken_;
     std::uint64_t boots_ = 0, loads_ = 0;
+    Time frameLength_ = 20'000;
+    Time simulated_ = 0; // the whole simulated time, over restarts and scene loads
     long drawn_ = 0;
-    bool drawnThisFrame_ = false, pendingShot_ = false, shotFailed_ = false;
-    bool captureWanted_ = true, captured_ = false, started_ = false;
+    bool pendingShot_ = false, shotFailed_ = false;
+    bool captureWanted_ = true, captured_ = false, wasActive_ = true;
+    bool toggleWanted_ = false, alt_ = false;
+    int windowedW_ = 1280, windowedH_ = 720;
+    core::dimension2du laidOut_{};
+    int fontPixels_ = 0;
+    std::wstring notice_;
+    Wall::time_point noticeUntil_{};
     video::IImage* readBack_ = nullptr;
-    const SystemPlatform* quitter_ = nullptr;
-    double simulated_ = 0;
-    Wall::time_point start_{};
-};
-
-IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::ostream& err) {
-    SIrrlichtCreationParameters p;
-    p.WindowSize = core::dimension2du(static_cast<u32>(o.width.value_or(1280)),
-                                      static_cast<u32>(o.height.value_or(720)));
-    p.Fullscreen = o.fullscreen.value_or(false);
-    p.Stencilbuffer = true;
-    p.AntiAlias = o.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
-    p.Vsync = false;
-    p.EventReceiver = &receiver;
-    p.LoggingLevel = ELL_ERROR;
-    p.DriverType = o.software ? video::EDT_BURNINGSVIDEO : video::EDT_OPENGL;
-    IrrlichtDevice* d = createDeviceEx(p);
-    if (!d && !o.software) {
-        err << "village play: no OpenGL here; drawing with the software renderer\n";
-        p.DriverType = video::EDT_BURNINGSVIDEO;
-        d = createDeviceEx(p);
-    }
-    if (!d) return nullptr;
-    d->setWindowCaption(L"Village");
-    // A font to read at this size; without the font file the built-in one stays.
-    const int pixels = std::max(10, o.height.value_or(720) * 18 / 720);
-    if (GlyphFont* f = GlyphFont::load(*d->getVideoDriver(), kFontFile, pixels)) {
-        d->getGUIEnvironment()->getSkin()->setFont(f);
-        f->drop();
-    }
-    return d;
-}
-
-// The receiver must exist before the device; it hands events to the game once there is one.
-struct Forward final : IEventReceiver {
-    IEventReceiver* to = nullptr;
-    bool OnEvent(const SEvent& e) override { return to && to->OnEvent(e); }
 };
 
 } // namespace
@@ -321,21 +538,18 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
 
-    Forward forward;
-    IrrlichtDevice* device = openWindow(o, forward, err);
-    if (!device) {
-        err << "village play: cannot open a window on display " << std::getenv("DISPLAY") << "\n";
-        return 2;
-    }
-    struct Close {
-        IrrlichtDevice* d;
-        ~Close() { d->drop(); }
-    } close{device};
-
     // A played scenario gets a fresh store, as `village run` gives it; free play the player's.
     GameStore store = o.store    ? GameStore::file(*o.store, &err)
                       : scenario ? GameStore::temporary(&err)
                                  : GameStore::file(defaultStorePath(), &err);
+    // The window as asked for, else as the player left it.
+    const WindowSettings kept = scenario ? WindowSettings{} : readWindow(store.store());
+    WindowWish wish;
+    wish.width = o.width.value_or(kept.width);
+    wish.height = o.height.value_or(kept.height);
+    wish.fullscreen = o.fullscreen.value_or(kept.fullscreen);
+    wish.software = o.software;
+
     SystemPlatform platform;
     SoundStage sound(o.assets, o.media, o.soundLog, err);
     GameConfig config;
@@ -346,8 +560,14 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     config.platform = &platform;
     config.listens = true;
     GameHost host(store.store(), trace, config);
-    Desktop desktop(o, *device, host, scenario.has_value());
-    forward.to = &desktop;
+    std::optional<ScenarioPlayer> player;
+    if (scenario) player.emplace(host);
+    Forward forward;
+    Desktop desktop(o, host, player ? &*player : nullptr, wish, forward, err);
+    if (!desktop.open()) {
+        err << "village play: cannot open a window on display " << std::getenv("DISPLAY") << "\n";
+        return 2;
+    }
     desktop.setPlatform(&platform);
     host.setFrameListener(&desktop);
     desktop.setSound(&sound);
@@ -359,14 +579,28 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             trace.flush();
             (*o.trace == "-" ? out : traceFile) << "# " << scenario->path << "\n";
         }
-        ScenarioPlayer player(host);
-        try {
-            status = player.playAndTell(*scenario, out, err);
-        } catch (const StopPlaying&) {
-            status = 0; // stopped before its end, every check so far held
+        Stop stop = Stop::unusable;
+        if (player->begin(*scenario)) {
+            desktop.mirror();
+            desktop.takeShots(); // those asked for at 0 s
+            stop = desktop.run();
         }
+        if (stop == Stop::unusable && !desktop.problems().empty()) {
+            for (auto& p : desktop.problems()) err << p << "\n";
+            status = 2;
+        } else if (stop == Stop::scenarioEnded || stop == Stop::unusable) {
+            const ScenarioPlayer::Outcome& r = player->outcome();
+            status = r.status;
+            if (status == 1) out << r.message << "\n";
+            if (status == 2) err << r.message << "\n";
+        }
+        host.quit();
         trace.flush();
-        out << (status == 0) << " passed, " << (status != 0) << " failed\n";
+        if (stop == Stop::quitAt || stop == Stop::closed)
+            out << scenario->path << ": cut at " << desktop.simulated() << " s, before its end ("
+                << (stop == Stop::quitAt ? "--quit-at" : "the window closed") << ")\n";
+        else
+            out << (status == 0) << " passed, " << (status != 0) << " failed\n";
     } else {
         std::vector<std::string> problems = host.boot();
         if (problems.empty()) {
@@ -377,17 +611,18 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             for (auto& p : problems) err << p << "\n";
             return 2;
         }
-        try {
-            desktop.run();
-        } catch (const StopPlaying&) {
-        } catch (const Unusable& u) {
-            err << u.what << "\n";
+        desktop.takeShots();
+        if (desktop.run() == Stop::unusable) {
+            for (auto& p : desktop.problems()) err << p << "\n";
             status = 2;
         }
+        const WindowWish& w = desktop.window();
+        saveWindow(store.store(), {w.width, w.height, w.fullscreen});
     }
     const double simulated = desktop.simulated();
     const double frames = static_cast<double>(desktop.drawn());
     host.quit(); // the store is committed, as the menu's exit does
+    store.store().commitBeforeQuit();
     trace.flush();
 
     if (Recorder* r = desktop.recorder()) {

@@ -52,40 +52,37 @@ video::SColor rgb(std::uint32_t c, u32 alpha = 255) {
 
 UiView::UiView(IrrlichtDevice& device, Scene& scene)
     : gui_(*device.getGUIEnvironment()), scene_(scene) {
-    const core::dimension2du size = device.getVideoDriver()->getScreenSize();
-    sx_ = static_cast<float>(size.Width) / kCanvasW;
-    sy_ = static_cast<float>(size.Height) / kCanvasH;
     gui::IGUISkin* skin = gui_.getSkin();
     skin->setColor(gui::EGDC_3D_FACE, video::SColor(240, 190, 120, 40));
     skin->setColor(gui::EGDC_BUTTON_TEXT, video::SColor(255, 255, 255, 255));
     skin->setColor(gui::EGDC_3D_HIGH_LIGHT, video::SColor(255, 240, 190, 110));
     skin->setColor(gui::EGDC_3D_SHADOW, video::SColor(255, 30, 40, 60));
     skin->setColor(gui::EGDC_3D_DARK_SHADOW, video::SColor(255, 10, 15, 25));
+    // A text field: dark letters on a light field, the selection marked.
+    skin->setColor(gui::EGDC_WINDOW, video::SColor(255, 245, 240, 225));
+    skin->setColor(gui::EGDC_HIGH_LIGHT, video::SColor(255, 190, 120, 40));
+    skin->setColor(gui::EGDC_HIGH_LIGHT_TEXT, video::SColor(255, 255, 255, 255));
     elements_.reserve(scene.objects().size());
     for (Object& o : scene.objects())
         if (isWidget(o)) build(o);
-    subtitle_ = gui_.addStaticText(L"", core::recti(0, static_cast<s32>(660 * sy_),
-                                                    static_cast<s32>(kCanvasW * sx_),
-                                                    static_cast<s32>(710 * sy_)));
+    subtitle_ = gui_.addStaticText(L"", core::recti(0, 0, 1, 1));
     subtitle_->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
     subtitle_->setOverrideColor(video::SColor(255, 255, 255, 255));
+    layout(device.getVideoDriver()->getScreenSize());
 }
 
 UiView::~UiView() {
     gui_.clear();
 }
 
-// A widget: a button, label, text input or `ui` of its own; a panel: the parent of one; a
-// picture: a plain object inside a panel.
+// A widget: what its scene calls one (`ui`), or a button, label or text input.
 bool UiView::isWidget(Object& o) const {
-    if (o.button() || o.label() || o.input() || o.widget()) return true;
-    const bool world =
-        o.look() || o.volume() || o.camera() || o.clip() || o.animator() || o.controller();
-    if (world) return false;
-    if (o.parent()) return true; // a picture in a panel
-    for (Object& other : scene_.objects())
-        if (other.parent() == &o && (other.button() || other.label() || other.input())) return true;
-    return false;
+    return o.widget() || o.button() || o.label() || o.input();
+}
+
+WidgetKind UiView::kindOf(Object& o) {
+    if (const Widget* w = o.widget()) return w->kind;
+    return o.button() ? WidgetKind::button : o.input() ? WidgetKind::input : WidgetKind::label;
 }
 
 UiView::Element* UiView::elementOf(const Object* o) {
@@ -94,7 +91,8 @@ UiView::Element* UiView::elementOf(const Object* o) {
     return nullptr;
 }
 
-core::recti UiView::rectFor(Object& o, Element* parent) {
+// On the canvas, from the parent's corner.
+core::recti UiView::canvasRectFor(Object& o, Element* parent) {
     int x = 0, y = 0, w = 0, h = 0;
     if (const Widget* wd = o.widget(); wd && wd->w > 0) {
         x = wd->x, y = wd->y, w = wd->w, h = wd->h;
@@ -106,20 +104,41 @@ core::recti UiView::rectFor(Object& o, Element* parent) {
         const int cols = std::max(1, ((pw && pw->w > 0 ? pw->w : 960) - 20) / 235);
         const int i = parent->slots++;
         x = 20 + (i % cols) * 235, y = 20 + (i / cols) * 62, w = 220, h = 50;
-    } else if (o.button() || o.label() || o.input()) {
+    } else if (kindOf(o) != WidgetKind::panel) {
         const int i = topSlots_++; // a column down the right edge
         x = 1040, y = 20 + (i % 10) * 62, w = 220, h = 50;
     } else {
         x = 160, y = 90, w = 960, h = 540; // a panel
     }
-    auto X = [&](int v) { return static_cast<s32>(static_cast<float>(v) * sx_); };
-    auto Y = [&](int v) { return static_cast<s32>(static_cast<float>(v) * sy_); };
-    return core::recti(X(x), Y(y), X(x + w), Y(y + h));
+    return core::recti(x, y, x + w, y + h);
 }
 
-bool UiView::isPanel(const Object& o) const {
-    return std::any_of(scene_.objects().begin(), scene_.objects().end(),
-                       [&](const Object& c) { return c.parent() == &o; });
+core::recti UiView::scaled(const core::recti& c, bool top) const {
+    auto S = [&](int v) { return static_cast<s32>(std::lround(static_cast<float>(v) * scale_)); };
+    const core::position2di at = top ? origin_ : core::position2di(0, 0);
+    return core::recti(at.X + S(c.UpperLeftCorner.X), at.Y + S(c.UpperLeftCorner.Y),
+                       at.X + S(c.LowerRightCorner.X), at.Y + S(c.LowerRightCorner.Y));
+}
+
+void UiView::layout(core::dimension2du window) {
+    window_ = window;
+    scale_ = std::min(static_cast<float>(window.Width) / kCanvasW,
+                      static_cast<float>(window.Height) / kCanvasH);
+    origin_ = core::position2di(
+        static_cast<s32>((static_cast<float>(window.Width) - kCanvasW * scale_) / 2),
+        static_cast<s32>((static_cast<float>(window.Height) - kCanvasH * scale_) / 2));
+    for (Element& e : elements_) {
+        e.gui->setRelativePosition(scaled(e.canvas, !e.parent));
+        if (e.title)
+            e.title->setRelativePosition(
+                scaled(core::recti(0, 10, e.canvas.getWidth(), 40), false));
+    }
+    // The subtitles across the bottom of the window, whatever its shape.
+    const s32 top = origin_.Y + static_cast<s32>(650 * scale_);
+    const s32 bottom = origin_.Y + static_cast<s32>(712 * scale_);
+    const s32 margin = static_cast<s32>(window.Width / 12);
+    subtitle_->setRelativePosition(
+        core::recti(margin, top, static_cast<s32>(window.Width) - margin, bottom));
 }
 
 // A label's text as shown: its caption leads it in ("Score:" before " 120").
@@ -133,7 +152,7 @@ std::string UiView::shownText(Object& o) const {
 void UiView::build(Object& o) {
     // Parents first, so a child sits inside its panel.
     Element* parent = nullptr;
-    if (o.parent() && isWidget(*o.parent())) {
+    if (o.parent() && isWidget(*o.parent()) && kindOf(*o.parent()) == WidgetKind::panel) {
         parent = elementOf(o.parent());
         if (!parent) {
             build(*o.parent());
@@ -142,22 +161,26 @@ void UiView::build(Object& o) {
     }
     if (elementOf(&o)) return;
     gui::IGUIElement* under = parent ? parent->gui : nullptr;
-    const core::recti r = rectFor(o, parent);
+    const core::recti canvas = canvasRectFor(o, parent);
+    const core::recti r = scaled(canvas, !parent);
+    const WidgetKind kind = kindOf(o);
     const Widget* wd = o.widget();
     const s32 id = static_cast<s32>(elements_.size()) + 1;
     const auto white = video::SColor(255, 255, 255, 255);
     gui::IGUIElement* e = nullptr;
     gui::IGUIStaticText* title = nullptr;
     std::string shown;
-    if (o.button()) {
+    if (kind == WidgetKind::button) {
         shown = wd && !wd->caption.empty()                ? wd->caption
                 : o.label() && !o.label()->text().empty() ? o.label()->text()
                                                           : o.name();
         e = gui_.addButton(r, under, id, wide(shown).c_str());
     } else if (TextInput* in = o.input()) {
         shown = in->text();
-        e = gui_.addEditBox(wide(shown).c_str(), r, true, under, id);
-    } else if (isPanel(o)) {
+        gui::IGUIEditBox* box = gui_.addEditBox(wide(shown).c_str(), r, true, under, id);
+        box->setOverrideColor(video::SColor(255, 25, 25, 35)); // readable on the light field
+        e = box;
+    } else if (kind == WidgetKind::panel) {
         // A panel is a tinted card with its title at the top; a group inside a panel is a card
         // only when it has a colour of its own.
         const bool card = !parent || (wd && wd->colored);
@@ -166,14 +189,13 @@ void UiView::build(Object& o) {
         shown = o.label() ? o.label()->text() : wd ? wd->caption : "";
         if (!shown.empty()) {
             title = gui_.addStaticText(wide(shown).c_str(),
-                                       core::recti(0, static_cast<s32>(10 * sy_), r.getWidth(),
-                                                   static_cast<s32>(40 * sy_)),
+                                       scaled(core::recti(0, 10, canvas.getWidth(), 40), false),
                                        false, true, t);
             title->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
             title->setOverrideColor(video::SColor(255, 250, 220, 150));
         }
         e = t;
-    } else if (o.label()) {
+    } else if (o.label() && kind == WidgetKind::label) {
         shown = shownText(o);
         const bool card = wd && wd->colored;
         gui::IGUIStaticText* t =
@@ -198,7 +220,7 @@ void UiView::build(Object& o) {
         t->setOverrideColor(white);
         e = t;
     }
-    elements_.push_back({&o, e, title, shown, 0});
+    elements_.push_back({&o, parent, kind, e, title, canvas, shown, 0});
 }
 
 // Short texts sit in the middle of their place; long ones read from the top left.
@@ -233,10 +255,57 @@ Object* UiView::objectOf(const gui::IGUIElement* g) const {
     return nullptr;
 }
 
-bool UiView::buttonsShown() const {
-    for (const Element& e : elements_)
-        if (e.object->button() && !e.object->gone() && e.object->activeInHierarchy()) return true;
+bool UiView::modalShown() const {
+    const core::position2di middle(kCanvasW / 2, kCanvasH / 2);
+    for (const Element& e : elements_) {
+        const Object& o = *e.object;
+        if (o.gone() || !o.activeInHierarchy()) continue;
+        if (e.kind == WidgetKind::input) return true;
+        if (!e.parent && e.kind == WidgetKind::panel && e.canvas.isPointInside(middle)) return true;
+    }
     return false;
+}
+
+void UiView::drawHud(video::IVideoDriver& driver, gui::IGUIFont& font, const Presentation& p,
+                     bool crosshair, const std::optional<Goal>& goal) const {
+    const s32 cx = static_cast<s32>(window_.Width / 2), cy = static_cast<s32>(window_.Height / 2);
+    const s32 arm = std::max<s32>(4, static_cast<s32>(7 * scale_));
+    const s32 width = std::max<s32>(1, static_cast<s32>(std::lround(1.5f * scale_)));
+    auto bar = [&](s32 x0, s32 y0, s32 x1, s32 y1, video::SColor c) {
+        driver.draw2DRectangle(c, core::recti(x0, y0, x1, y1));
+    };
+    if (crosshair) { // a light cross with a dark rim, seen on sky and on walls
+        const video::SColor rim(150, 0, 0, 0), light(230, 255, 255, 255);
+        bar(cx - arm - 1, cy - width - 1, cx + arm + 1, cy + width + 1, rim);
+        bar(cx - width - 1, cy - arm - 1, cx + width + 1, cy + arm + 1, rim);
+        bar(cx - arm, cy - width, cx + arm, cy + width, light);
+        bar(cx - width, cy - arm, cx + width, cy + arm, light);
+    }
+    auto box = [&](const std::wstring& text, s32 midX, s32 y) {
+        const core::dimension2du t = font.getDimension(text.c_str());
+        const s32 w = static_cast<s32>(t.Width) + static_cast<s32>(28 * scale_);
+        const s32 h = static_cast<s32>(t.Height) + static_cast<s32>(12 * scale_);
+        const s32 x = std::clamp(midX - w / 2, 0, std::max(0, static_cast<s32>(window_.Width) - w));
+        const core::recti r(x, y, x + w, y + h);
+        driver.draw2DRectangle(video::SColor(170, 10, 15, 25), r);
+        font.draw(text.c_str(), r, video::SColor(255, 255, 240, 200), true, true);
+    };
+    if (!p.prompt.empty())
+        box(wide(std::string(p.prompt)), cx, origin_.Y + static_cast<s32>(586 * scale_));
+    if (goal) {
+        const std::wstring far =
+            L"Goal " + std::to_wstring(static_cast<long>(std::lround(goal->metres))) + L" m";
+        if (goal->at) { // a marker where it is, kept on the screen
+            const s32 r = std::max<s32>(6, static_cast<s32>(10 * scale_));
+            const s32 gx = std::clamp(goal->at->X, r, static_cast<s32>(window_.Width) - r);
+            const s32 gy = std::clamp(goal->at->Y, r, static_cast<s32>(window_.Height) - r);
+            bar(gx - r, gy - r, gx + r, gy + r, video::SColor(200, 0, 0, 0));
+            bar(gx - r + 3, gy - r + 3, gx + r - 3, gy + r - 3, video::SColor(230, 250, 200, 60));
+            box(far, gx, std::min(gy + r + 4, static_cast<s32>(window_.Height) - 40));
+        } else { // behind: an arrow at the bottom says turn round
+            box(L"\u2193 " + far + L" behind you", cx, origin_.Y + static_cast<s32>(60 * scale_));
+        }
+    }
 }
 
 } // namespace village

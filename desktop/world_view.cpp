@@ -13,6 +13,7 @@ using namespace irr;
 
 namespace {
 constexpr double kDeg = 180.0 / std::numbers::pi;
+constexpr double kPitchLimit = 85.0 / kDeg; // as far as the player's controller looks
 
 core::vector3df v3(Vec3 v) {
     return {static_cast<f32>(v.x), static_cast<f32>(v.y), static_cast<f32>(v.z)};
@@ -83,10 +84,56 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     camera_ = smgr_.addCameraSceneNode();
     camera_->setNearValue(0.3f);
     nodes_.reserve(scene.objects().size());
+    walls_ = smgr_.createMetaTriangleSelector();
     for (Object& o : scene.objects()) build(o);
+    capture();
+    capture(); // no way behind the first frame
+}
+
+namespace {
+// Further than this in one frame is a jump (a teleport, a cut), drawn at once.
+constexpr double kJump = 1.5;
+
+double lerpAngle(double from, double to, double t) {
+    double d = std::remainder(to - from, 2 * std::numbers::pi);
+    return from + d * t;
+}
+} // namespace
+
+void WorldView::capture() {
+    for (Node& n : nodes_) {
+        n.before = n.now, n.yawBefore = n.yawNow;
+        n.now = n.object->position(), n.yawNow = n.object->yaw();
+    }
+    playerBefore_ = playerNow_, playerYawBefore_ = playerYawNow_;
+    if (FirstPersonController* p = scene_.player()) {
+        playerNow_ = p->body().position();
+        playerYawNow_ = p->body().yaw();
+    }
+}
+
+void WorldView::pose(const Object& o, double t, Vec3& at, double& yaw) const {
+    const Vec3 *before = nullptr, *now = nullptr;
+    const double *yb = nullptr, *yn = nullptr;
+    if (const FirstPersonController* p = scene_.player(); p && &p->body() == &o) {
+        before = &playerBefore_, now = &playerNow_, yb = &playerYawBefore_, yn = &playerYawNow_;
+    } else {
+        for (const Node& n : nodes_)
+            if (n.object == &o) {
+                before = &n.before, now = &n.now, yb = &n.yawBefore, yn = &n.yawNow;
+                break;
+            }
+    }
+    at = o.position(), yaw = o.yaw();
+    if (!now || t >= 1) return;
+    const Vec3 d{now->x - before->x, now->y - before->y, now->z - before->z};
+    if (d.x * d.x + d.y * d.y + d.z * d.z > kJump * kJump) return;
+    at = Vec3{before->x + d.x * t, before->y + d.y * t, before->z + d.z * t};
+    yaw = lerpAngle(*yb, *yn, t);
 }
 
 WorldView::~WorldView() {
+    if (walls_) walls_->drop();
     smgr_.clear();
 }
 
@@ -189,6 +236,13 @@ void WorldView::build(Object& o) {
             break;
         }
     }
+    // What a solid collider's meshes fill hides the name tags behind it.
+    if (v && !v->trigger && !o.controller() && (!look || look->shape != LookShape::Person))
+        for (scene::IMeshSceneNode* m : n.meshes) {
+            scene::ITriangleSelector* sel = smgr_.createTriangleSelectorFromBoundingBox(m);
+            walls_->addTriangleSelector(sel);
+            sel->drop();
+        }
     nodes_.push_back(std::move(n));
 }
 
@@ -249,7 +303,7 @@ void WorldView::animate(Node& n, double t, core::vector3df& pos, core::vector3df
     }
 }
 
-void WorldView::sync(double t, int quality) {
+void WorldView::sync(double t, int quality, double between, Turn turn) {
     if (quality != quality_) {
         quality_ = quality;
         camera_->setFarValue(viewDistance(quality));
@@ -266,8 +320,11 @@ void WorldView::sync(double t, int quality) {
         if (o.name() == "Grees") shown = shown && quality >= 2; // grass only above Low
         n.root->setVisible(shown);
         if (!shown) continue;
-        core::vector3df pos = v3(o.position()) + turned(n.offset, o.yaw());
-        core::vector3df rot{0, static_cast<f32>(o.yaw() * kDeg), 0};
+        Vec3 at;
+        double yaw = 0;
+        pose(o, between, at, yaw);
+        core::vector3df pos = v3(at) + turned(n.offset, yaw);
+        core::vector3df rot{0, static_cast<f32>(yaw * kDeg), 0};
         if (n.animator) animate(n, t, pos, rot);
         n.root->setPosition(pos);
         n.root->setRotation(rot);
@@ -283,10 +340,10 @@ void WorldView::sync(double t, int quality) {
                 }
         }
     }
-    if (Object* cam = scene_.screenCamera()) placeCamera(*cam);
+    if (Object* cam = scene_.screenCamera()) placeCamera(*cam, between, turn);
 }
 
-void WorldView::placeCamera(Object& cam) {
+void WorldView::placeCamera(Object& cam, double between, Turn turn) {
     const Camera& c = *cam.camera();
     core::vector3df eye, target;
     if (c.position && c.target) {
@@ -299,11 +356,17 @@ void WorldView::placeCamera(Object& cam) {
         if (!f && player) f = &player->body();
         if (!f) return;
         const Vec3 off = c.follow.empty() ? Vec3{0, 1.6, 0} : c.offset;
-        eye = v3(f->position()) + turned(v3(off), f->yaw());
-        const double pitch = f->controller() ? f->controller()->pitch() : 0;
-        const double yaw = f->yaw();
+        Vec3 at;
+        double yaw = 0;
+        pose(*f, between, at, yaw);
+        double pitch = f->controller() ? f->controller()->pitch() : 0;
+        if (f->controller()) { // the player's look, also what the simulation takes next
+            yaw = f->yaw() + turn.yaw;
+            pitch = std::clamp(pitch - turn.pitch, -kPitchLimit, kPitchLimit);
+        }
+        eye = v3(at) + turned(v3(off), yaw);
         if (c.target && !c.follow.empty())
-            target = v3(f->position()) + turned(v3(*c.target), yaw);
+            target = v3(at) + turned(v3(*c.target), yaw);
         else
             target = eye + core::vector3df(static_cast<f32>(std::sin(yaw) * std::cos(pitch)),
                                            static_cast<f32>(-std::sin(pitch)),
@@ -317,6 +380,27 @@ void WorldView::placeCamera(Object& cam) {
 } // namespace village
 
 namespace village {
+
+bool WorldView::project(Vec3 at, core::position2di& screen, double& metres) const {
+    const core::vector3df eye = camera_->getAbsolutePosition();
+    core::vector3df ahead = camera_->getTarget() - eye;
+    ahead.normalize();
+    const core::vector3df to = v3(at) - eye;
+    metres = to.getLength();
+    if (to.dotProduct(ahead) <= 0.05f * to.getLength()) return false;
+    screen = smgr_.getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(v3(at), camera_);
+    return true;
+}
+
+bool WorldView::hidden(core::vector3df eye, core::vector3df head, f32 far) const {
+    core::line3df ray(eye, head);
+    core::vector3df hit;
+    core::triangle3df triangle;
+    scene::ISceneNode* node = nullptr;
+    if (!smgr_.getSceneCollisionManager()->getCollisionPoint(ray, walls_, hit, triangle, node))
+        return false;
+    return hit.getDistanceFrom(eye) < far - 0.5f; // the person's own edge does not count
+}
 
 void WorldView::drawTags(gui::IGUIFont& font) {
     video::IVideoDriver& driver = *device_.getVideoDriver();
@@ -333,14 +417,16 @@ void WorldView::drawTags(gui::IGUIFont& font) {
         const f32 far = to.getLength();
         // Only the people in front of the eyes and near enough to read.
         if (far > 30.0f || to.dotProduct(ahead) < 0.2f * far) continue;
+        if (hidden(eye, head, far)) continue; // behind a wall
         const core::position2di at = hits.getScreenCoordinatesFrom3DPosition(head, camera_);
         const core::dimension2du size = font.getDimension(n.tag.text.c_str());
         const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
-        if (at.X < -w || at.Y < -h || at.X > static_cast<s32>(screen.Width) + w ||
-            at.Y > static_cast<s32>(screen.Height) + h)
-            continue;
-        const core::recti box(at.X - w / 2 - 4, at.Y - h / 2 - 2, at.X + w / 2 + 4,
-                              at.Y + h / 2 + 2);
+        const s32 sw = static_cast<s32>(screen.Width), sh = static_cast<s32>(screen.Height);
+        if (at.X < -w || at.Y < -h || at.X > sw + w || at.Y > sh + h) continue;
+        // Kept whole on the screen, however near its edge the person stands.
+        const s32 x = std::clamp(at.X - w / 2 - 4, 0, std::max(0, sw - w - 8));
+        const s32 y = std::clamp(at.Y - h / 2 - 2, 0, std::max(0, sh - h - 4));
+        const core::recti box(x, y, x + w + 8, y + h + 4);
         driver.draw2DRectangle(video::SColor(140, 0, 0, 0), box);
         font.draw(n.tag.text.c_str(), box, video::SColor(255, 255, 255, 255), true, true);
     }

@@ -21,8 +21,19 @@ public:
     // Meshes that would not load, as "file:line: what"; the scene cannot be played with any.
     const std::vector<std::string>& problems() const { return problems_; }
 
-    // After a frame: everything as the frame left it. `seconds` is the game time.
-    void sync(double seconds, int quality);
+    // After each simulation frame: where everything that moves stands now, the pose before it
+    // kept, so drawn frames in between can show the way from one to the other.
+    void capture();
+    // A look the simulation has not taken yet, on top of the player's own (radians).
+    struct Turn {
+        double yaw = 0, pitch = 0;
+    };
+    // Before a picture: everything as the frames left it, `between` of the way (0-1) from the
+    // frame before the last to the last. `seconds` is the game time.
+    void sync(double seconds, int quality, double between, Turn turn);
+    // Where a point of the world is on the picture drawn last, and how far from the eyes; false
+    // when it is behind them.
+    bool project(Vec3 at, irr::core::position2di& screen, double& metres) const;
     // The people's name tags over the picture drawn, each above its head.
     void drawTags(irr::gui::IGUIFont& font);
 
@@ -40,6 +51,9 @@ private:
         irr::core::vector3df offset;
         std::vector<Motion> motions; // per trigger of its animator
         int probes = -1;
+        // The poses of the last two simulation frames.
+        Vec3 before{}, now{};
+        double yawBefore = 0, yawNow = 0;
         struct {
             std::wstring text;
             irr::core::vector3df at; // above the head, in the object's frame
@@ -51,13 +65,21 @@ private:
                                          irr::core::vector3df at, irr::video::SColor color);
     void shadow(Node& n, irr::scene::IMeshSceneNode& m, bool on);
     void animate(Node& n, double t, irr::core::vector3df& pos, irr::core::vector3df& rot);
-    void placeCamera(Object& cam);
+    void placeCamera(Object& cam, double between, Turn turn);
+    // Is something solid between the eyes and that point?
+    bool hidden(irr::core::vector3df eye, irr::core::vector3df head, irr::f32 far) const;
+    // Where an object is drawn, `between` of the way from its pose before to its pose now.
+    void pose(const Object& o, double between, Vec3& at, double& yaw) const;
 
     irr::IrrlichtDevice& device_;
     irr::scene::ISceneManager& smgr_;
     Scene& scene_;
     std::vector<Node> nodes_;
+    // The player's body, which has no node, followed the same way.
+    Vec3 playerBefore_{}, playerNow_{};
+    double playerYawBefore_ = 0, playerYawNow_ = 0;
     irr::scene::ICameraSceneNode* camera_ = nullptr;
+    irr::scene::IMetaTriangleSelector* walls_ = nullptr; // the solid colliders' boxes
     std::vector<std::string> problems_;
     int quality_ = -1;
     bool stencil_ = false; // shadows can be cast

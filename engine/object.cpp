@@ -82,6 +82,19 @@ void Object::addController(std::unique_ptr<FirstPersonController> c) {
     controller_ = std::move(c);
 }
 
+// ---- Widget
+
+std::optional<WidgetKind> widgetKindFromName(std::string_view name) {
+    constexpr std::pair<std::string_view, WidgetKind> kKinds[] = {{"panel", WidgetKind::panel},
+                                                                  {"button", WidgetKind::button},
+                                                                  {"label", WidgetKind::label},
+                                                                  {"input", WidgetKind::input},
+                                                                  {"image", WidgetKind::image}};
+    for (const auto& [n, k] : kKinds)
+        if (n == name) return k;
+    return std::nullopt;
+}
+
 // ---- Clip
 
 void Clip::play() {

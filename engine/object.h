@@ -62,7 +62,12 @@ struct Look {
 };
 
 // Where a widget sits on the 1280×720 canvas, and the caption of a button or picture.
+// What a widget is on screen, as its scene says (`ui.kind`).
+enum class WidgetKind : std::uint8_t { panel, button, label, input, image };
+std::optional<WidgetKind> widgetKindFromName(std::string_view name);
+
 struct Widget {
+    WidgetKind kind = WidgetKind::image;
     int x = 0, y = 0, w = 0, h = 0;
     std::string caption;
     std::string line; // a generated picture's line of text under its title

@@ -386,7 +386,7 @@ private:
         }
         if (const DocNode* c = subTable(t, "agent", owner)) buildAgent(o, *c, owner);
         if (const DocNode* c = subTable(t, "look", owner)) buildLook(o, *c);
-        if (const DocNode* c = subTable(t, "ui", owner)) buildWidget(o, *c);
+        if (const DocNode* c = subTable(t, "ui", owner)) buildWidget(o, *c, t.get("button"));
         if (const DocNode* c = subTable(t, "volume", owner)) buildVolume(o, *c, true);
         if (const DocNode* c = subTable(t, "collider", owner)) {
             if (t.get("volume"))
@@ -605,10 +605,25 @@ private:
     }
 
     // Where a widget sits on the 1280×720 canvas.
-    void buildWidget(Object& o, const DocNode& c) {
+    void buildWidget(Object& o, const DocNode& c, bool button) {
         const std::string owner = "object \"" + o.name() + "\"'s ui";
-        checkKeys(c, {"rect", "caption", "line", "color"}, owner);
+        checkKeys(c, {"kind", "rect", "caption", "line", "color"}, owner);
         Widget w;
+        if (auto k = text(c, "kind", owner, true)) {
+            const std::optional<WidgetKind> kind = widgetKindFromName(*k);
+            if (!kind)
+                problem(c.get("kind")->source(), owner + ": unknown kind \"" + *k +
+                                                     "\" (panel, button, label, input, image)");
+            else if ((*kind == WidgetKind::button) != button ||
+                     (*kind == WidgetKind::input) != (o.input() != nullptr))
+                problem(c.get("kind")->source(),
+                        owner + ": kind \"" + *k + "\" does not fit the object, which " +
+                            (button      ? "is a button"
+                             : o.input() ? "is a text input"
+                                         : "is neither a button nor a text input"));
+            else
+                w.kind = *kind;
+        }
         if (const DocNode* n = c.get("rect")) {
             const DocNode* a = n->asArray();
             bool ok = a && a->size() == 4;

@@ -23,19 +23,20 @@ protected:
 };
 
 TEST_F(SceneLook, LooksWidgetsAndPosesAreKeptAsWritten) {
-    ASSERT_THAT(load("[[object]]\nname = \"pir\"\nanimator = { bools = [\"isTalk\"] }\n"
-                     "look = { shape = \"person\", size = [0.7, 1.9, 0.7], tag = \"Pir\", "
-                     "color = \"#7a5230\", anim = \"pir\", offset = [0, 1, 0] }\n"
-                     "[[object]]\nname = \"play\"\nui = { rect = [10, 20, 200, 50], caption = "
-                     "\"Play\" }\n"
-                     "[[object]]\nname = \"cam\"\ncamera = { depth = 1, position = [1, 2, 3], "
-                     "target = [0, 0, 0] }\n"
-                     "[[object]]\nname = \"eyes\"\ncamera = { follow = \"pir\", offset = [0, 1.6, "
-                     "0] }\n"
-                     "[[object]]\nname = \"face\"\ncamera = { follow = \"pir\", offset = [0, 1.7, "
-                     "1.4], target = [0, 1.6, 0] }\n"
-                     "[[object]]\nname = \"group\"\nui = { color = \"#102030\" }\n"),
-                IsEmpty());
+    ASSERT_THAT(
+        load("[[object]]\nname = \"pir\"\nanimator = { bools = [\"isTalk\"] }\n"
+             "look = { shape = \"person\", size = [0.7, 1.9, 0.7], tag = \"Pir\", "
+             "color = \"#7a5230\", anim = \"pir\", offset = [0, 1, 0] }\n"
+             "[[object]]\nname = \"play\"\nui = { kind = \"label\", rect = [10, 20, 200, 50], "
+             "caption = \"Play\" }\n"
+             "[[object]]\nname = \"cam\"\ncamera = { depth = 1, position = [1, 2, 3], "
+             "target = [0, 0, 0] }\n"
+             "[[object]]\nname = \"eyes\"\ncamera = { follow = \"pir\", offset = [0, 1.6, "
+             "0] }\n"
+             "[[object]]\nname = \"face\"\ncamera = { follow = \"pir\", offset = [0, 1.7, "
+             "1.4], target = [0, 1.6, 0] }\n"
+             "[[object]]\nname = \"group\"\nui = { kind = \"panel\", color = \"#102030\" }\n"),
+        IsEmpty());
     const Look& l = *scene.find("pir")->look();
     EXPECT_EQ(l.shape, LookShape::Person);
     EXPECT_EQ(l.color, 0x7a5230u);
@@ -45,6 +46,8 @@ TEST_F(SceneLook, LooksWidgetsAndPosesAreKeptAsWritten) {
     EXPECT_EQ((Vec3{0.7, 1.9, 0.7}), l.size);
     const Widget& w = *scene.find("play")->widget();
     EXPECT_EQ(std::tie(w.x, w.y, w.w, w.h, w.caption), std::make_tuple(10, 20, 200, 50, "Play"));
+    EXPECT_EQ(w.kind, WidgetKind::label);
+    EXPECT_EQ(scene.find("group")->widget()->kind, WidgetKind::panel);
     const Camera& fixed = *scene.find("cam")->camera();
     EXPECT_EQ(fixed.position, (Vec3{1, 2, 3}));
     EXPECT_EQ(fixed.target, (Vec3{0, 0, 0}));
@@ -90,11 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "s.toml:3: unknown key \"shine\" in object \"a\"'s look"},
         BadLook{"animWithoutAnimator", "look = { anim = \"a\" }",
                 "s.toml:3: object \"a\"'s look: no object \"a\" with an animator"},
-        BadLook{"rectOffCanvas", "ui = { rect = [1200, 10, 200, 50] }",
+        BadLook{"rectOffCanvas", "ui = { kind = \"image\", rect = [1200, 10, 200, 50] }",
                 "s.toml:3: object \"a\"'s ui: \"rect\" must have a size above 0 and lie on the "
                 "1280x720 canvas"},
-        BadLook{"rectOfThree", "ui = { rect = [1, 2, 3] }",
+        BadLook{"rectOfThree", "ui = { kind = \"image\", rect = [1, 2, 3] }",
                 "s.toml:3: object \"a\"'s ui: \"rect\" must be four whole numbers [x, y, w, h]"},
+        BadLook{"noKind", "ui = { rect = [1, 2, 3, 4] }",
+                "s.toml:3: object \"a\"'s ui: \"kind\" is missing"},
+        BadLook{"unknownKind", "ui = { kind = \"window\" }",
+                "s.toml:3: object \"a\"'s ui: unknown kind \"window\" (panel, button, label, "
+                "input, image)"},
+        BadLook{"buttonKindWithoutButton", "ui = { kind = \"button\" }",
+                "s.toml:3: object \"a\"'s ui: kind \"button\" does not fit the object, which "
+                "is neither a button nor a text input"},
         BadLook{"halfAPose", "camera = { position = [1, 2, 3] }",
                 "s.toml:3: object \"a\"'s camera: a fixed pose needs both \"position\" and "
                 "\"target\""},
