@@ -123,12 +123,21 @@ TEST_F(Race, GoalIsTheEndPointWhileARaceRunsAndItsPauseStopsNothing) {
     frames(1);
     ASSERT_TRUE(rt().presentation().goal.has_value());
     EXPECT_LT(distance(*rt().presentation().goal, object("arrowEndPoint").position()), 0.01);
-    menu().btnOpenPauseMenu();
+    const auto escape = [this] {
+        rt().input().setHeld(Key::Escape, true);
+        frames(1);
+        rt().input().setHeld(Key::Escape, false);
+        frames(1);
+    };
+    escape();
     EXPECT_TRUE(shown("PanelpauseOnline"));
+    EXPECT_FALSE(shown("Panelpause"));
     const float before = race().timer;
     seconds(1);
     EXPECT_FALSE(rt().presentation().paused);
     EXPECT_NEAR(race().timer - before, 1.0f, 0.001f);
+    escape();
+    EXPECT_FALSE(shown("PanelpauseOnline"));
     race().endHomeTrig();
     frames(1);
     EXPECT_FALSE(rt().presentation().goal.has_value());
