@@ -52,8 +52,13 @@ Sequence scPlayer::timer5f() {
 
 // Counts from the start of the side line, not its end.
 Sequence scPlayer::peopleTimer() {
+    return peopleQuiet(fromSeconds(20));
+}
+
+Sequence scPlayer::peopleQuiet(Time wait) {
     peopleCanTalk = false;
-    co_await seconds(20);
+    peopleCanTalkAt_.began(*this, wait);
+    co_await WaitSeconds{wait};
 
     peopleCanTalk = true;
 }
