@@ -3,6 +3,7 @@
 
 #include "engine/runtime.h"
 #include "player/scPlayer.h"
+#include "state/wait_end.h"
 
 #include <algorithm>
 
@@ -67,7 +68,7 @@ Sequence scPlayer::zumyiTimer() {
 
 Sequence scPlayer::zumiQuiet(Time wait) {
     zumiCanTalk = false;
-    zumiCanTalkAt_.began(*this, wait);
+    zumiCanTalkEnd_ = gameTime(*this) + wait;
     co_await WaitSeconds{wait};
 
     zumiCanTalk = true;
@@ -89,7 +90,7 @@ Sequence scPlayer::lkmtimer() {
     const int n = rt().random().range(0, 27);
     if (n >= 1 && Language == 1) lk[static_cast<std::size_t>(n - 1)]->play();
     if (n >= 1 && Language != 1) alk[static_cast<std::size_t>(std::min(n, 25) - 1)]->play();
-    lkplayAt_.began(*this, fromSeconds(8));
+    lkplayEnd_ = gameTime(*this) + fromSeconds(8);
     co_await seconds(8);
 
     lkplay = true;
@@ -98,7 +99,7 @@ Sequence scPlayer::lkmtimer() {
 // After a continue: the machine rests for what was left of its 8 seconds.
 Sequence scPlayer::machineRest(Time wait) {
     lkplay = false;
-    lkplayAt_.began(*this, wait);
+    lkplayEnd_ = gameTime(*this) + wait;
     co_await WaitSeconds{wait};
 
     lkplay = true;
@@ -112,15 +113,15 @@ void scPlayer::stopAllLK() {
 
 // A wait counts only while its flag holds the player back.
 Time scPlayer::zumiTalkLeft() const {
-    return zumiCanTalk ? 0 : zumiCanTalkAt_.left(*this);
+    return zumiCanTalk ? 0 : leftUntil(*this, zumiCanTalkEnd_);
 }
 
 Time scPlayer::machineLeft() const {
-    return lkplay ? 0 : lkplayAt_.left(*this);
+    return lkplay ? 0 : leftUntil(*this, lkplayEnd_);
 }
 
 Time scPlayer::peopleLeft() const {
-    return peopleCanTalk ? 0 : peopleCanTalkAt_.left(*this);
+    return peopleCanTalk ? 0 : leftUntil(*this, peopleCanTalkEnd_);
 }
 
 void scPlayer::waitsGoOn(Time zumiTalk, Time machine, Time people) {

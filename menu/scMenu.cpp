@@ -236,7 +236,7 @@ void scMenu::continueAfresh() {
     c->sayadNotice = txtOpenSayad->activeSelf();
     c->tnNotice = txtOpenTN->activeSelf();
     c->made = gameTime(*this);
-    c->raceWait = onlineAgain ? 0 : onlineAgainAt_.left(*this);
+    c->raceWait = onlineAgain ? 0 : leftUntil(*this, onlineAgainEnd_);
     c->zumiTalkWait = _scPlayer->zumiTalkLeft();
     c->machineWait = _scPlayer->machineLeft();
     c->peopleWait = _scPlayer->peopleLeft();

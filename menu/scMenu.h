@@ -197,7 +197,7 @@ private:
     // The settings in force, 0 until chosen, for a story continued in a fresh scene.
     std::int32_t languageInForce_ = 0, graphicsInForce_ = 0, musicInForce_ = 0, lookInForce_ = 0;
     bool worldPlayed_ = false;
-    WaitEnd onlineAgainAt_; // the race cool-down's end
+    Time onlineAgainEnd_ = 0; // the race cool-down's end, game time
     StoryEnd end_ = StoryEnd::None;
 };
 

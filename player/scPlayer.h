@@ -6,7 +6,6 @@
 #include "engine/controller.h"
 #include "engine/object.h"
 #include "engine/script.h"
-#include "state/wait_end.h"
 
 #include <array>
 #include <vector>
@@ -270,7 +269,7 @@ private:
     Sequence peopleQuiet(Time wait);
     Sequence zumiQuiet(Time wait);
     Sequence machineRest(Time wait);
-    WaitEnd peopleCanTalkAt_, zumiCanTalkAt_, lkplayAt_; // their ends
+    Time peopleCanTalkEnd_ = 0, zumiCanTalkEnd_ = 0, lkplayEnd_ = 0; // game time
 
     Sequence timer81();
     Sequence timer82();

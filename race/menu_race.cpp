@@ -69,7 +69,7 @@ Sequence scMenu::onlineEnterAgainTimer() {
 
 // Its end is kept, so that a story continued meanwhile does not shorten it.
 Sequence scMenu::onlineWait(Time wait) {
-    onlineAgainAt_.began(*this, wait);
+    onlineAgainEnd_ = gameTime(*this) + wait;
     co_await WaitSeconds{wait};
     onlineAgain = true;
 }

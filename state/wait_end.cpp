@@ -11,12 +11,8 @@ Time gameTime(const Script& s) {
     return s.scene().scheduler().now();
 }
 
-void WaitEnd::began(const Script& s, Time wait) {
-    at = gameTime(s) + wait;
-}
-
-Time WaitEnd::left(const Script& s) const {
-    return std::max<Time>(0, at - gameTime(s));
+Time leftUntil(const Script& s, Time end) {
+    return std::max<Time>(0, end - gameTime(s));
 }
 
 } // namespace village

@@ -3,6 +3,7 @@
 // himself, nor does the next one start at once.
 
 #include "player/scPlayer.h"
+#include "state/wait_end.h"
 
 namespace village {
 
@@ -57,7 +58,7 @@ Sequence scPlayer::peopleTimer() {
 
 Sequence scPlayer::peopleQuiet(Time wait) {
     peopleCanTalk = false;
-    peopleCanTalkAt_.began(*this, wait);
+    peopleCanTalkEnd_ = gameTime(*this) + wait;
     co_await WaitSeconds{wait};
 
     peopleCanTalk = true;
