@@ -3,6 +3,7 @@
 
 #include "engine/runtime.h"
 #include "player/scPlayer.h"
+#include "state/wait_end.h"
 
 #include <algorithm>
 
@@ -62,8 +63,13 @@ Sequence scPlayer::zumi() {
 
 // Counts from the start of the conversation, not its end.
 Sequence scPlayer::zumyiTimer() {
+    return zumiQuiet(fromSeconds(120));
+}
+
+Sequence scPlayer::zumiQuiet(Time wait) {
     zumiCanTalk = false;
-    co_await seconds(120);
+    zumiCanTalkEnd_ = gameTime(*this) + wait;
+    co_await WaitSeconds{wait};
 
     zumiCanTalk = true;
 }
@@ -84,7 +90,17 @@ Sequence scPlayer::lkmtimer() {
     const int n = rt().random().range(0, 27);
     if (n >= 1 && Language == 1) lk[static_cast<std::size_t>(n - 1)]->play();
     if (n >= 1 && Language != 1) alk[static_cast<std::size_t>(std::min(n, 25) - 1)]->play();
+    lkplayEnd_ = gameTime(*this) + fromSeconds(8);
     co_await seconds(8);
+
+    lkplay = true;
+}
+
+// After a continue: the machine rests for what was left of its 8 seconds.
+Sequence scPlayer::machineRest(Time wait) {
+    lkplay = false;
+    lkplayEnd_ = gameTime(*this) + wait;
+    co_await WaitSeconds{wait};
 
     lkplay = true;
 }
@@ -93,6 +109,25 @@ Sequence scPlayer::lkmtimer() {
 void scPlayer::stopAllLK() {
     for (Clip* c : lk) c->stop();
     for (Clip* c : alk) c->stop();
+}
+
+// A wait counts only while its flag holds the player back.
+Time scPlayer::zumiTalkLeft() const {
+    return zumiCanTalk ? 0 : leftUntil(*this, zumiCanTalkEnd_);
+}
+
+Time scPlayer::machineLeft() const {
+    return lkplay ? 0 : leftUntil(*this, lkplayEnd_);
+}
+
+Time scPlayer::peopleLeft() const {
+    return peopleCanTalk ? 0 : leftUntil(*this, peopleCanTalkEnd_);
+}
+
+void scPlayer::waitsGoOn(Time zumiTalk, Time machine, Time people) {
+    if (zumiTalk > 0) start(zumiQuiet(zumiTalk));
+    if (machine > 0) start(machineRest(machine));
+    if (people > 0) start(peopleQuiet(people));
 }
 
 } // namespace village

@@ -77,6 +77,7 @@ void scMenu::award(std::int32_t points) {
 // ---- End titles
 
 void scMenu::endTitr() {
+    end_ = StoryEnd::Titles;
     auEndTitr->play();
     panelEndTitr->show();
     AnimTitr->fire("move");
@@ -107,6 +108,7 @@ Sequence scMenu::titrMessage() {
 // ---- The reward panel
 
 void scMenu::rewardPanel() {
+    end_ = StoryEnd::Reward;
     panelReward->show();
     cheakEndReward();
 }
@@ -127,6 +129,29 @@ void scMenu::buttCloseRewardPanel() {
     txtOpenTN->hide();
     _scSave->saveReward();
     _scSave->delSaveStory();
+}
+
+// A story continued during its end: the drive and the titles start over (their clips play
+// only from the start), an open reward panel opens again with its notices and counts nothing.
+void scMenu::endGoesOn(const StoryContinue& c) {
+    switch (c.end) {
+    case StoryEnd::None:
+        return;
+    case StoryEnd::Drive:
+        _scPlayer->start(_scPlayer->endDemo());
+        return;
+    case StoryEnd::Titles:
+        endTitr();
+        return;
+    case StoryEnd::Reward:
+        end_ = StoryEnd::Reward;
+        music1->stop(); // as the titles left them
+        music2->stop();
+        panelReward->show();
+        if (c.sayadNotice) txtOpenSayad->show();
+        if (c.tnNotice) txtOpenTN->show();
+        return;
+    }
 }
 
 // ---- The golden cup and the extras

@@ -279,6 +279,7 @@ void scMenu::enterStory() {
 // The restore only hides what the record says was taken, and the pick-up guards live in
 // memory: over a played world an item taken after the last Save would come back neither into
 // the world nor into the bag. So the story starts from the world as a launch has it.
+// What the world owes the player beyond the Save goes along (state/story_continue.h).
 void scMenu::continueAfresh() {
     auto c = std::make_unique<StoryContinue>();
     c->language = languageInForce_;
@@ -288,10 +289,28 @@ void scMenu::continueAfresh() {
     c->svLanguage = _scSave->SvLanguage;
     c->svGraphic = _scSave->SvGraphic;
     c->svMusic = _scSave->SvMusic;
+    c->endNumber = endNumber;
+    c->score = score;
+    c->secFind = secFind;
+    c->goldCup = goldCup;
+    // The repaired car stands in for the broken one from the drive's first cut on.
+    c->end = end_ == StoryEnd::None && _scPlayer->car2->activeSelf() ? StoryEnd::Drive : end_;
+    c->sayadNotice = txtOpenSayad->activeSelf();
+    c->tnNotice = txtOpenTN->activeSelf();
+    c->made = gameTime(*this);
+    c->raceWait = onlineAgain ? 0 : leftUntil(*this, onlineAgainEnd_);
+    c->zumiTalkWait = _scPlayer->zumiTalkLeft();
+    c->machineWait = _scPlayer->machineLeft();
+    c->peopleWait = _scPlayer->peopleLeft();
+    c->spot = _scPlayer->fps->position();
+    c->yaw = _scPlayer->fps->yaw();
+    for (int i = 0; i < 11 && c->picture == 0; ++i)
+        if (imgL[i]->activeSelf()) c->picture = i + 1;
     rt().requestScene(0, std::move(c));
 }
 
-// The fresh scene takes over the settings in force, not the stored ones, then enters the story.
+// The fresh scene takes over the settings in force, not the stored ones, and the rest of the
+// record, then enters the story. The reward counters are the save script's to take over.
 void scMenu::arrive(const StoryContinue& c) {
     rt().device().keepScreenAwake();
     if (c.language == 1) buttFarsi();
@@ -316,7 +335,22 @@ void scMenu::arrive(const StoryContinue& c) {
     _scSave->SvLanguage = c.svLanguage;
     _scSave->SvGraphic = c.svGraphic;
     _scSave->SvMusic = c.svMusic;
+    // Where the main menu left the player, and the picture a loading draw of 0 keeps.
+    _scPlayer->fps->setYaw(c.yaw);
+    _scPlayer->fps->setPosition(c.spot);
+    if (c.picture > 0 && !imgL[c.picture - 1]->activeSelf()) {
+        for (Object* img : imgL) img->hide();
+        imgL[c.picture - 1]->show();
+    }
+    const Time now = gameTime(*this);
+    if (const Time left = c.leftAt(c.raceWait, now); left > 0) {
+        onlineAgain = false;
+        start(onlineWait(left));
+    }
+    _scPlayer->waitsGoOn(c.leftAt(c.zumiTalkWait, now), c.leftAt(c.machineWait, now),
+                         c.leftAt(c.peopleWait, now));
     enterStory();
+    endGoesOn(c);
 }
 
 void scMenu::panelLoadingNG() {

@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/runtime.h"
 #include "engine/script.h"
+#include "state/story_continue.h"
 
 namespace village {
 
@@ -14,14 +15,6 @@ class scBag;
 class scOnline;
 class scPlayer;
 class scSave;
-
-// A story continued after the world has been played is started in a freshly loaded game scene;
-// this is what the new scene takes over: the settings in force (0 where none was chosen) and
-// the values the save script recorded for them.
-struct StoryContinue final : SceneCarry {
-    std::int32_t language = 0, graphics = 0, music = 0, look = 0;
-    std::int32_t svLanguage = 0, svGraphic = 0, svMusic = 0;
-};
 
 class scMenu final : public Script {
 public:
@@ -204,10 +197,17 @@ private:
     // The game scene is loaded afresh and the story entered there, with the settings in force.
     void continueAfresh();
     void arrive(const StoryContinue& c);
+    // The end the old scene had reached goes on: the drive or the titles start over, an open
+    // reward panel stays open with what it counted.
+    void endGoesOn(const StoryContinue& c);
+    // The wait before another race: the whole cool-down, or what a continue left of it.
+    Sequence onlineWait(Time wait);
 
     // The settings in force, 0 until chosen, for a story continued in a fresh scene.
     std::int32_t languageInForce_ = 0, graphicsInForce_ = 0, musicInForce_ = 0, lookInForce_ = 0;
     bool worldPlayed_ = false;
+    Time onlineAgainEnd_ = 0; // the race cool-down's end, game time
+    StoryEnd end_ = StoryEnd::None;
 };
 
 } // namespace village

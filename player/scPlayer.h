@@ -246,6 +246,12 @@ public:
     Sequence lkmtimer();
     void stopAllLK();
     void describeZumi(Describe& d);
+    // What a continue hands on of Zumi's two waits and the side lines' one: game time left, 0
+    // when none holds; and the fresh scene holding them for what is left (ambient/zumi.cpp).
+    Time zumiTalkLeft() const;
+    Time machineLeft() const;
+    Time peopleLeft() const;
+    void waitsGoOn(Time zumiTalk, Time machine, Time people);
 
 private:
     // The talk flag of every villager's animator, and the player's talk animation.
@@ -265,6 +271,11 @@ private:
     // Starts a quest conversation unless its previous start is still running.
     void startConversation(SeqHandle& h, Sequence (scPlayer::*conversation)());
     Sequence peopleTimer(); // the side lines' shared cool-down
+    // The three cool-downs for the given time: whole, or what a continue left of them.
+    Sequence peopleQuiet(Time wait);
+    Sequence zumiQuiet(Time wait);
+    Sequence machineRest(Time wait);
+    Time peopleCanTalkEnd_ = 0, zumiCanTalkEnd_ = 0, lkplayEnd_ = 0; // game time
 
     Sequence timer81();
     Sequence timer82();

@@ -64,8 +64,13 @@ void scMenu::buttCloseOnlineAgainPanel() {
 
 // A long race asks for a longer wait before the next one.
 Sequence scMenu::onlineEnterAgainTimer() {
-    const double wait = _scOnline->randonOneBigTime == 10 ? 300 : 120;
-    co_await seconds(wait);
+    return onlineWait(fromSeconds(_scOnline->randonOneBigTime == 10 ? 300 : 120));
+}
+
+// Its end is kept, so that a story continued meanwhile does not shorten it.
+Sequence scMenu::onlineWait(Time wait) {
+    onlineAgainEnd_ = gameTime(*this) + wait;
+    co_await WaitSeconds{wait};
     onlineAgain = true;
 }
 

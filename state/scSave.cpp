@@ -122,12 +122,19 @@ void scSave::describe(Describe& d) {
     d.op<&scSave::LoadReward>("LoadReward");
 }
 
-// A scene loaded to continue a story keeps the settings in force: the menu brings them over.
+// A scene loaded to continue a story keeps the settings in force (the menu brings them over)
+// and the reward counters in force: a finished story counted but not yet stored stays counted.
 void scSave::onStart() {
-    if (!rt().carried<StoryContinue>()) start(settingsLoad());
+    const StoryContinue* c = rt().carried<StoryContinue>();
+    if (!c) start(settingsLoad());
     SvPanelStarttxt = rt().prefs().getInt("SvPanelStarttxt");
     loadYourName();
     LoadReward();
+    if (!c) return;
+    _scMenu->endNumber = c->endNumber;
+    _scMenu->score = c->score;
+    _scMenu->secFind = c->secFind;
+    _scMenu->goldCup = c->goldCup;
 }
 
 // Emptying the whole store at one key press is a developer's tool: it works only in developer
@@ -326,9 +333,13 @@ Sequence scSave::worldRestore() {
         pl.pirSit->show();
         pl.pirStand->hide();
     }
+    // A story continued after its end was reached keeps the end gate passed, so that the
+    // ending cannot start, nor count, a second time.
+    const StoryContinue* c = rt().carried<StoryContinue>();
+    const bool endReached = c && c->end != StoryEnd::None;
     if (IntHasan == 1 || IntHasan == 2) {
         pl.demoDanceTrig->hide();
-        if (IntHasan == 2) pl.houseEndTrig->show();
+        if (IntHasan == 2 && !endReached) pl.houseEndTrig->show();
     }
     // 21 to 23: the parts already on the car; a fitted part is never taken off again.
     if (IntcarHasGos == 1) {

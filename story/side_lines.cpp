@@ -3,6 +3,7 @@
 // himself, nor does the next one start at once.
 
 #include "player/scPlayer.h"
+#include "state/wait_end.h"
 
 namespace village {
 
@@ -52,8 +53,13 @@ Sequence scPlayer::timer5f() {
 
 // Counts from the start of the side line, not its end.
 Sequence scPlayer::peopleTimer() {
+    return peopleQuiet(fromSeconds(20));
+}
+
+Sequence scPlayer::peopleQuiet(Time wait) {
     peopleCanTalk = false;
-    co_await seconds(20);
+    peopleCanTalkEnd_ = gameTime(*this) + wait;
+    co_await WaitSeconds{wait};
 
     peopleCanTalk = true;
 }
