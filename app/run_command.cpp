@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/game_host.h"
 #include "app/scenario.h"
+#include "app/scenario_commands.h"
 #include "app/scenario_player.h"
 
 #include <fstream>
@@ -87,7 +88,11 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         "simulated clock and checks its expectations. Prints one line per failed check and\n"
         "\"N passed, M failed\".",
         "exit status: 0 every check held, 1 a check failed, 2 a file or the scene could not be "
-        "used\n");
+        "used\n\n"
+        "scenario commands, one a line (# starts a comment; a text in double quotes, with \\\"\n"
+        "and \\\\ inside; OP is one of == != < <= > >=; OBJECT a scene object's name or a\n"
+        "SCRIPT.FIELD holding one):\n" +
+            scenarioCommandSummary());
     app->add_option("FILE.scn", files, "the scenario files, each in a fresh game")
         ->type_name("")
         ->required();

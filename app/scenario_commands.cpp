@@ -524,10 +524,84 @@ std::string countProblem(const CommandEntry& s, std::size_t given) {
     return m.str();
 }
 
+// How the help writes an argument.
+std::string_view argWord(Arg a) {
+    switch (a) {
+    case Arg::None:
+        return "";
+    case Arg::Seconds:
+        return "SECONDS";
+    case Arg::Count:
+        return "N";
+    case Arg::Key:
+        return "KEY";
+    case Arg::Axis:
+        return "AXIS";
+    case Arg::AxisValue:
+        return "VALUE";
+    case Arg::Number:
+        return "NUMBER";
+    case Arg::Whole:
+        return "N";
+    case Arg::Path:
+        return "SCRIPT.FIELD";
+    case Arg::Operation:
+        return "SCRIPT.OPERATION";
+    case Arg::Object:
+        return "OBJECT";
+    case Arg::Class:
+        return "SCRIPT";
+    case Arg::Name:
+        return "NAME";
+    case Arg::Text:
+        return "\"TEXT\"";
+    case Arg::Value:
+        return "VALUE";
+    case Arg::Stored:
+        return "VALUE";
+    case Arg::Op:
+        return "OP";
+    case Arg::Flag:
+        return "true|false";
+    case Arg::OnOff:
+        return "on|off";
+    case Arg::Absent:
+        return "absent";
+    }
+    return "";
+}
+
 } // namespace
 
 std::span<const CommandEntry> scenarioCommands() {
     return kCommands;
+}
+
+std::string scenarioCommandSummary() {
+    std::vector<std::string> forms;
+    for (const CommandEntry& e : kCommands) {
+        std::string f(e.name == "expect PATH" ? "expect" : e.name);
+        const std::size_t n = arity(e);
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool optional = i + e.optional >= n;
+            f += optional ? " [" : " ";
+            f += argWord(e.args[i]);
+            if (optional) f += ']';
+        }
+        if (e.repeats) f += " ...";
+        forms.push_back(std::move(f));
+    }
+    // Two to a line, in the table's order.
+    std::string out;
+    for (std::size_t i = 0; i < forms.size(); i += 2) {
+        std::string line = "  " + forms[i];
+        if (i + 1 < forms.size()) {
+            line.resize(std::max<std::size_t>(line.size() + 2, 44), ' ');
+            line += forms[i + 1];
+        }
+        out += line + '\n';
+    }
+    return out;
 }
 
 std::string resolveCommand(Command& c) {

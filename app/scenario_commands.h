@@ -47,6 +47,8 @@ struct CommandEntry {
 };
 
 std::span<const CommandEntry> scenarioCommands();
+// Every command with its arguments, as `village run --help` lists them.
+std::string scenarioCommandSummary();
 
 // Finds the entry of a split line and checks its arguments against it; sets c.entry and
 // c.firstArg. Returns the problem, or "" when the line is well formed.

@@ -1,7 +1,24 @@
 #pragma once
 // The player script: per-frame input to animation flags and sounds, the face camera, the
 // movement lock and its two short timers, the pick-up and ladder animations, the camera
-// switches of the conversations, and the talk key.
+// switches of the conversations, and the talk key. It also carries the conversations, the
+// hunter, the cinematics and Zumi, whose members are defined in the folders of their subsystems.
+//
+// Fields, in the order of the data model, by group (each opens with a one-line comment below),
+// with the file that works with them most:
+//   controller, animators, lock  _fps, Anim, the villagers', doors, ladder  player/scPlayer.cpp
+//   story counters, Language     pirTalk ... hasanTalk; the voice set       story/quest.cpp
+//   items in the world           pickups, lamps, secret valves, guards      player/talk.cpp
+//   linked scripts               bag, menu, save, the trigger scripts       player/talk.cpp
+//   story props, cup, cameras    what the stories and the restore show      story/quest.cpp
+//   sounds                       footsteps and effects                      player/scPlayer.cpp
+//   voice lines                  pairs of both voice sets (VoiceLine)       story/lines.cpp
+//   the hunter                   his one-set clips and his state            story/hunter.cpp
+//   side lines                   peopleCanTalk                              story/side_lines.cpp
+//   cinematics                   the car, the dance, cameras, lines         story/cinematics.cpp
+//   Zumi                         his conversation, the clip machine         ambient/zumi.cpp
+// Operations follow in the same order: the lock, the animations, the camera switches, talk,
+// the quest chain (timer1 to timer7), the side lines, the hunter, the cinematics and Zumi.
 
 #include "engine/controller.h"
 #include "engine/object.h"
