@@ -233,8 +233,9 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     // that is saving at the same time.
     OpenOptions options;
     options.readOnly = cmd == "list" || cmd == "get";
-    options.openWait = std::chrono::milliseconds(1000);
-    options.commitWait = std::chrono::milliseconds(1000);
+    // Half a second each for opening and for saving: a second in all, as the README says.
+    options.openWait = std::chrono::milliseconds(500);
+    options.commitWait = std::chrono::milliseconds(500);
     OpenResult opened = openStore(path, options);
     for (const std::string& line : opened.notices) err << line << '\n';
     if (opened.unreadable) return fail(err, kNotSaved, "the store cannot be read");

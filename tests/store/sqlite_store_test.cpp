@@ -1,3 +1,4 @@
+#include "app/prefs_command.h"
 #include "engine/store/sqlite_store.h"
 #include "tests/store/store_fixture.h"
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -164,20 +166,28 @@ TEST_F(SqliteStoreTest, CreatesFoldersAndSetsUpTheSchema) {
     EXPECT_TRUE(r.kept);
     EXPECT_THAT(r.notices, IsEmpty());
     r.store.reset();
-    EXPECT_EQ(rawQuery(deep, "PRAGMA user_version"), "2");
+    // The store's identity, also kept beside it in prefs.sqlite3-id.
+    EXPECT_GE(std::stoll(rawQuery(deep, "PRAGMA user_version")), 0x40000000);
+    EXPECT_TRUE(fs::exists(dir_ / "a" / "b" / "prefs.sqlite3-id"));
     EXPECT_EQ(rawQuery(deep, "PRAGMA journal_mode"), "wal");
 }
 
-TEST_F(SqliteStoreTest, ZeroByteFileIsAnEmptyStore) {
+// A store is never empty (it holds its seal at least): an empty file is saves lost, said and
+// kept aside as any damaged store.
+TEST_F(SqliteStoreTest, ZeroByteFileIsSaidAndKeptAside) {
     writeFile(storePath(), "");
+    std::ostringstream out, err;
+    EXPECT_EQ(runPrefsCommand({"--store", storePath().string(), "list"}, out, err), 1);
+    EXPECT_THAT(err.str(), HasSubstr("an empty file"));
     OpenResult r = open();
     EXPECT_TRUE(r.kept);
-    EXPECT_THAT(r.notices, IsEmpty());
+    ASSERT_THAT(r.notices, SizeIs(1));
+    EXPECT_THAT(r.notices[0], HasSubstr("(an empty file); kept it as"));
+    EXPECT_TRUE(fs::exists(dir_ / "prefs.sqlite3.damaged-1"));
     r.store->setInt("a", 1);
     r.store->commit();
     r.store.reset();
     EXPECT_EQ(open().store->getInt("a"), 1);
-    EXPECT_FALSE(fs::exists(dir_ / "prefs.sqlite3.damaged-1"));
 }
 
 // Bytes this process has passed to write() and friends. The sanitizers write to pipes of
