@@ -4,7 +4,9 @@
 #include "app/scenario.h"
 #include "app/scenario_player.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -74,6 +76,14 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
         trace.flush();
     }
     out << passed << " passed, " << failed << " failed\n";
+    if (traceOut && !traceOut->flush()) {
+        // A full disk or a closed pipe: a trace cut short is no trace.
+        err << "village run: could not write the whole trace to " << *options.trace << " ("
+            << std::strerror(errno) << ")\n";
+        status = std::max(status, 2);
+    }
+    // The store's own line has said where the unsaved progress went.
+    if (shared && shared->store().hasUnsavedWrites()) status = std::max(status, 2);
     return status;
 }
 

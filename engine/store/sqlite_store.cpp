@@ -107,6 +107,7 @@ bool isBusy(int rc) {
 bool isEnvironment(int rc) {
     switch (primary(rc)) {
     case SQLITE_IOERR:
+    case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_FULL:
@@ -1057,6 +1058,16 @@ private:
             return retry(Attempt::Again);
         }
 
+        // SQLite's companions must be files it can make or use; anything else there is the
+        // machine's doing, and SQLite would leave files behind finding it out.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::path companion = path_;
+            companion += suffix;
+            std::error_code ec;
+            const fs::file_status st = fs::symlink_status(companion, ec);
+            if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+                return lookOnly(file, shown(companion) + " is not a file");
+        }
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, storeVfsName());
         Db db(raw);

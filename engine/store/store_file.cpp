@@ -141,6 +141,12 @@ std::optional<std::string> StoreFile::damageBeforeSqlite() const {
     if (got < 0) return std::nullopt;
     if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kHeader, sizeof head) != 0)
         return "not a SQLite database";
+    // The versions SQLite writes and reads the file with: 1 or 2 (a log); others are no
+    // store this game made, and SQLite would take the file as read-only.
+    unsigned char versions[2] = {};
+    if (::pread(fd_, versions, 2, 18) == 2 &&
+        (versions[0] < 1 || versions[0] > 2 || versions[1] < 1 || versions[1] > 2))
+        return "its header names a file format this SQLite does not write";
     return std::nullopt;
 }
 
