@@ -77,9 +77,14 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
     }
     out << passed << " passed, " << failed << " failed\n";
     if (traceOut && !traceOut->flush()) {
-        // A full disk or a closed pipe: a trace cut short is no trace.
-        err << "village run: could not write the whole trace to " << *options.trace << " ("
-            << std::strerror(errno) << ")\n";
+        // A full disk or a closed pipe: a trace cut short is no trace. One more byte asks the
+        // system why.
+        traceOut->clear();
+        errno = 0;
+        traceOut->put('\n').flush();
+        err << "village run: could not write the whole trace to " << *options.trace;
+        if (errno != 0) err << " (" << std::strerror(errno) << ")";
+        err << "\n";
         status = std::max(status, 2);
     }
     // The store's own line has said where the unsaved progress went.

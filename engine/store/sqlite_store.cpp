@@ -376,9 +376,11 @@ bool keepIdentity(const fs::path& path, std::uint32_t identity) {
     return writeIdentity(path, fresh);
 }
 
-bool setIdentity(sqlite3* db, const fs::path& path, Loaded& loaded) {
+// `besideFirst`: PATH-id is written before the header names the identity (a store with a log
+// to vouch for); a store being made gets it once its schema has landed.
+bool setIdentity(sqlite3* db, const fs::path& path, Loaded& loaded, bool besideFirst = true) {
     const std::uint32_t identity = newIdentity();
-    if (!keepIdentity(path, identity)) return false;
+    if (besideFirst && !keepIdentity(path, identity)) return false;
     const std::string sql = "PRAGMA user_version = " + std::to_string(identity);
     if (exec(db, sql.c_str()) != SQLITE_OK) return false;
     loaded.identity = identity;
@@ -394,7 +396,8 @@ bool setUp(sqlite3* db, const fs::path& path, Loaded& loaded) {
             "INSERT INTO prefs VALUES (x'00', 0, 0);"
             "PRAGMA application_id = " +
             std::to_string(kApplicationId) + ";";
-        if (exec(db, schema.c_str()) != SQLITE_OK || !setIdentity(db, path, loaded)) return false;
+        if (exec(db, schema.c_str()) != SQLITE_OK || !setIdentity(db, path, loaded, false))
+            return false;
         loaded.verdict = Verdict::Ours;
         return true;
     }
@@ -835,6 +838,7 @@ private:
             disk_ = std::move(now.disk);
             digest_ = now.digest;
             dataVersion_ = now.dataVersion;
+            if (setUpPending_) madeIdentity_ = now.identity;
             setUpPending_ = false;
         }
         std::uint64_t digest = clearPending_ ? 0 : digest_;
@@ -877,6 +881,8 @@ private:
         }
         if (ok) ok = step(end_.get());
         if (!ok) return fail(CommitOutcome::Failed);
+        // A store made under another program's lock: its PATH-id once its schema has landed.
+        if (const std::uint32_t id = std::exchange(madeIdentity_, 0)) keepIdentity(path_, id);
         // Landed: what we know of the file is what it holds now.
         if (clearPending_) disk_.clear();
         for (auto& [key, value] : pending_) {
@@ -904,6 +910,7 @@ private:
     bool setUpPending_;
     bool clearPending_ = false;
     bool recoveryPending_ = false;
+    std::uint32_t madeIdentity_ = 0;
     bool failing_ = false;
     std::optional<Clock::time_point> heldSince_;
     std::string why_;
@@ -1094,8 +1101,9 @@ private:
         }
         if (loaded.verdict == Verdict::Damaged) return judged(file, db, loaded.why);
         // A store is never empty (its seal at least): an empty file that no one is making now,
-        // under the write lock, is saves lost.
-        if (loaded.verdict == Verdict::Fresh && !file.created() && file.empty())
+        // under the write lock, with a PATH-id that says a store was here, is saves lost.
+        if (loaded.verdict == Verdict::Fresh && !file.created() && file.empty() &&
+            readIdentity(path_))
             return judged(file, db, "an empty file");
         if (loaded.verdict == Verdict::Unreadable || sqlite3_db_readonly(raw, "main") == 1) {
             // The machine, not the file: read the saves without SQLite's companions, keep
@@ -1127,6 +1135,8 @@ private:
             db.reset();
             return lookOnly(file, failure);
         }
+        // A store just made gets its PATH-id now: an empty file without one never held a save.
+        if (loaded.identity != 0) keepIdentity(path_, loaded.identity);
         if (file.created()) syncDirectory(path_.parent_path());
         return done(make(std::move(db), std::move(file), std::move(loaded), false));
     }
@@ -1225,7 +1235,7 @@ private:
         std::optional<std::string> image = readStoreImage(file.fd(), path_, withLog, why, again);
         if (again) return retry();
         Loaded loaded;
-        if (image && image->empty()) {
+        if (image && image->empty() && readIdentity(path_)) {
             loaded = damaged("an empty file");
         } else if (image) {
             loaded = inspectImage(*image);

@@ -239,6 +239,39 @@ TEST_F(Run, TraceIsTheSameOnEveryRun) {
     EXPECT_NE(a.find(" exit trigMap RigidBodyFPSController\n"), std::string::npos);
 }
 
+// A trace that a full disk cut short is no trace: exit 2 with the reason, though every check
+// held.
+TEST_F(Run, ATraceThatCouldNotBeWrittenIsAFailure) {
+    options.trace = "/dev/full";
+    EXPECT_EQ(run("touch pirTrig\nexpect scFrontTest.trigNumber == 1\n"), 2);
+    EXPECT_NE(
+        err.str().find("could not write the whole trace to /dev/full (No space left on device)"),
+        std::string::npos)
+        << err.str();
+}
+
+// What is not a scenario file is refused at once with what it is: never read without end or
+// waited on.
+TEST_F(Run, WhatIsNotAScenarioFileIsRefused) {
+    for (const std::string& path : {std::string("/dev/zero"), dir_.string()}) {
+        EXPECT_EQ(run(std::vector{path}), 2) << path;
+        EXPECT_NE(err.str().find(path + ":1: cannot read the scenario file (it is "),
+                  std::string::npos)
+            << err.str();
+    }
+}
+
+// A scenario's `type` stores text as the profile's input keeps it: UTF-8, 16 characters.
+TEST_F(Run, TypedTextIsKeptAsTheInputKeepsIt) {
+    options.store = (dir_ / "prefs.sqlite3").string();
+    EXPECT_EQ(
+        run("frames 1\nclick buttOpenPanelProfile\ntype textFromInput \"Ali\xff and many more "
+            "letters\"\nclick buttProfile\nexpect text txtYourName == \"Ali\xef\xbf\xbd "
+            "and many mo\"\nexpect pref SvYourName == \"Ali\xef\xbf\xbd and many mo\"\n"),
+        0)
+        << out.str() << err.str();
+}
+
 TEST(RunCommand, OptionsAreChecked) {
     std::ostringstream out, err;
     EXPECT_EQ(runCommand({"--fps", "0", "x.scn"}, out, err), 2);

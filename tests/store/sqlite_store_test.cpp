@@ -175,7 +175,12 @@ TEST_F(SqliteStoreTest, CreatesFoldersAndSetsUpTheSchema) {
 // A store is never empty (it holds its seal at least): an empty file is saves lost, said and
 // kept aside as any damaged store.
 TEST_F(SqliteStoreTest, ZeroByteFileIsSaidAndKeptAside) {
-    writeFile(storePath(), "");
+    {
+        OpenResult r = open();
+        r.store->setInt("lost", 1);
+        r.store->commit();
+    }
+    writeFile(storePath(), ""); // its PATH-id says a store was here
     std::ostringstream out, err;
     EXPECT_EQ(runPrefsCommand({"--store", storePath().string(), "list"}, out, err), 1);
     EXPECT_THAT(err.str(), HasSubstr("an empty file"));
@@ -188,6 +193,16 @@ TEST_F(SqliteStoreTest, ZeroByteFileIsSaidAndKeptAside) {
     r.store->commit();
     r.store.reset();
     EXPECT_EQ(open().store->getInt("a"), 1);
+}
+
+// A game killed while it made the store leaves an empty file and no PATH-id: nothing was
+// ever saved there, and the next start makes the store without a word.
+TEST_F(SqliteStoreTest, AnEmptyFileNeverAStoreIsMadeOne) {
+    writeFile(storePath(), "");
+    OpenResult r = open();
+    EXPECT_TRUE(r.kept);
+    EXPECT_THAT(r.notices, IsEmpty());
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.sqlite3.damaged-1"));
 }
 
 // Bytes this process has passed to write() and friends. The sanitizers write to pipes of
