@@ -205,6 +205,7 @@ struct Loaded {
     std::uint64_t digest = 0;                      // the checksums folded together
     sqlite3_int64 dataVersion = -1;                // SQLite's count of others' commits, as read
     std::uint32_t identity = 0;                    // 0: a store of an earlier format
+    bool besideFailed = false;                     // PATH-id could not be written
 };
 
 Loaded verdictFrom(sqlite3* db, int rc) {
@@ -380,7 +381,10 @@ bool keepIdentity(const fs::path& path, std::uint32_t identity) {
 // to vouch for); a store being made gets it once its schema has landed.
 bool setIdentity(sqlite3* db, const fs::path& path, Loaded& loaded, bool besideFirst = true) {
     const std::uint32_t identity = newIdentity();
-    if (besideFirst && !keepIdentity(path, identity)) return false;
+    if (besideFirst && !keepIdentity(path, identity)) {
+        loaded.besideFailed = true;
+        return false;
+    }
     const std::string sql = "PRAGMA user_version = " + std::to_string(identity);
     if (exec(db, sql.c_str()) != SQLITE_OK) return false;
     loaded.identity = identity;
@@ -403,8 +407,9 @@ bool setUp(sqlite3* db, const fs::path& path, Loaded& loaded) {
     }
     if (loaded.verdict == Verdict::Ours) {
         // A store of the earlier format gets its identity; one of this format its PATH-id back.
-        return loaded.identity == 0 ? setIdentity(db, path, loaded)
-                                    : keepIdentity(path, loaded.identity);
+        if (loaded.identity == 0) return setIdentity(db, path, loaded);
+        loaded.besideFailed = !keepIdentity(path, loaded.identity);
+        return !loaded.besideFailed;
     }
     if (loaded.verdict != Verdict::OlderVersion) return true;
     if (exec(db, "ALTER TABLE prefs ADD COLUMN sum") != SQLITE_OK) return false;
@@ -1119,6 +1124,11 @@ private:
             const int err = sqlite3_extended_errcode(raw);
             std::string failure = describe(raw);
             rollback(raw);
+            if (loaded.besideFailed) {
+                db.reset();
+                fs::path id = identityPath(path_);
+                return lookOnly(file, "cannot write " + shown(id));
+            }
             if (isBusy(err)) return heldStart(db, file);
             if (!isEnvironment(err) && primary(err) != SQLITE_READONLY)
                 return judged(file, db, failure);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -270,6 +271,23 @@ TEST_F(Run, TypedTextIsKeptAsTheInputKeepsIt) {
             "and many mo\"\nexpect pref SvYourName == \"Ali\xef\xbf\xbd and many mo\"\n"),
         0)
         << out.str() << err.str();
+}
+
+// Another program keeps the store's lock past the run: the saves wait in the recovery file, the
+// last line says so, and the run is not a success.
+TEST_F(Run, SavesLeftUnsavedAtQuitAreKeptAndTheRunFails) {
+    options.store = (dir_ / "prefs.sqlite3").string();
+    ASSERT_EQ(run("pref set SVscore 5\n"), 0) << err.str();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(options.store->c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(run("pref set SVscore 7\nframes 1\n"), 2);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_NE(err.str().find("the unsaved progress is kept in"), std::string::npos) << err.str();
+    EXPECT_TRUE(fs::exists(dir_ / "prefs.sqlite3-recovery"));
+    EXPECT_EQ(run("expect pref SVscore == 7\n"), 0) << out.str() << err.str();
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.sqlite3-recovery"));
 }
 
 TEST(RunCommand, OptionsAreChecked) {
