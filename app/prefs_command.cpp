@@ -4,6 +4,7 @@
 
 #include "engine/quote.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -52,36 +53,6 @@ std::optional<std::int32_t> parseInt(std::string_view text, std::string& error) 
     return std::nullopt;
 }
 
-// The byte offset of the first byte that does not belong to well-formed UTF-8 (no overlong
-// forms, no surrogates, nothing past U+10FFFF), or npos when the whole text is UTF-8.
-std::size_t badUtf8(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size()) {
-        const auto b = static_cast<unsigned char>(t[i]);
-        std::size_t len = 0;
-        std::uint32_t cp = 0, least = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2, cp = b & 0x1F, least = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, cp = b & 0x0F, least = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, cp = b & 0x07, least = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + len > t.size()) return i;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(t[i + k]);
-            if ((c & 0xC0) != 0x80) return i;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-        i += len;
-    }
-    return std::string_view::npos;
 }
 
 int fail(std::ostream& err, int status, const std::string& message) {
@@ -164,8 +135,9 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     // that is saving at the same time.
     OpenOptions options;
     options.readOnly = cmd == "list" || cmd == "get";
-    options.openWait = std::chrono::milliseconds(1000);
-    options.commitWait = std::chrono::milliseconds(1000);
+    // Half a second each for opening and for saving: a second in all, as the README says.
+    options.openWait = std::chrono::milliseconds(500);
+    options.commitWait = std::chrono::milliseconds(500);
     OpenResult opened = openStore(path, options);
     for (const std::string& line : opened.notices) err << line << '\n';
     if (opened.unreadable) return fail(err, kNotSaved, "the store cannot be read");

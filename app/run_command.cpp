@@ -6,6 +6,8 @@
 #include "app/scenario_commands.h"
 #include "app/scenario_player.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -75,6 +77,19 @@ int runScenarios(const RunOptions& options, const std::vector<std::string>& file
         trace.flush();
     }
     out << passed << " passed, " << failed << " failed\n";
+    if (traceOut && !traceOut->flush()) {
+        // A full disk or a closed pipe: a trace cut short is no trace. One more byte asks the
+        // system why.
+        traceOut->clear();
+        errno = 0;
+        traceOut->put('\n').flush();
+        err << "village run: could not write the whole trace to " << *options.trace;
+        if (errno != 0) err << " (" << std::strerror(errno) << ")";
+        err << "\n";
+        status = std::max(status, 2);
+    }
+    // The store's own line has said where the unsaved progress went.
+    if (shared && shared->store().hasUnsavedWrites()) status = std::max(status, 2);
     return status;
 }
 

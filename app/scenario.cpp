@@ -85,9 +85,10 @@ Scenario parseScenario(const std::string& path, const std::string& text,
 }
 
 std::optional<Scenario> readScenarioFile(const std::string& path, std::ostream& err) {
-    const std::optional<std::string> text = readWholeFile(path);
+    std::string why;
+    const std::optional<std::string> text = readWholeFile(path, &why);
     if (!text) {
-        err << path << ":1: cannot read the scenario file\n";
+        err << path << ":1: cannot read the scenario file (" << why << ")\n";
         return std::nullopt;
     }
     std::vector<std::string> problems;

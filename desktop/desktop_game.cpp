@@ -623,6 +623,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     const double frames = static_cast<double>(desktop.drawn());
     host.quit(); // the store is committed, as the menu's exit does
     store.store().commitBeforeQuit();
+    if (store.store().hasUnsavedWrites()) status = std::max(status, 2); // its line says where
     trace.flush();
 
     if (Recorder* r = desktop.recorder()) {

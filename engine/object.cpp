@@ -2,6 +2,7 @@
 
 #include "engine/controller.h"
 #include "engine/runtime.h"
+#include "engine/utf8.h"
 
 #include <cmath>
 
@@ -228,9 +229,16 @@ int Animator::fires(std::string_view name) const {
 
 // ---- Text
 
+Text::Text(Object& owner, std::string text, std::size_t maxChars)
+    : owner_(owner), text_(validUtf8(text, maxChars)), maxChars_(maxChars) {}
+
 void Text::setText(std::string_view text) {
     if (owner_.gone() || text_ == text) return;
-    text_ = text;
+    const bool asGiven =
+        badUtf8(text) == std::string_view::npos && (maxChars_ == 0 || text.size() <= maxChars_);
+    std::string kept = asGiven ? std::string(text) : validUtf8(text, maxChars_);
+    if (kept == text_) return;
+    text_ = std::move(kept);
     traceOf(owner_).line("text", owner_.name(), Quoted{text_});
 }
 

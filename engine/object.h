@@ -175,9 +175,10 @@ private:
 };
 
 // A text on an object; a label shows it, a text input is where the player types it.
+// Its text is always UTF-8: a byte that is not is shown as U+FFFD.
 class Text {
 public:
-    Text(Object& owner, std::string text) : owner_(owner), text_(std::move(text)) {}
+    Text(Object& owner, std::string text, std::size_t maxChars = 0);
     const std::string& text() const { return text_; }
     void setText(std::string_view text);
     Object& object() const { return owner_; }
@@ -185,6 +186,7 @@ public:
 private:
     Object& owner_;
     std::string text_;
+    std::size_t maxChars_; // 0: any length
 };
 
 class Label final : public Text {
@@ -192,9 +194,13 @@ public:
     using Text::Text;
 };
 
+// Keeps at most kMaxChars characters: the profile name is typed here and shown on panels, the
+// narrowest of which (the race's end panel, "You: " and the name in 220 pixels) shows about 16
+// letters of the 18-pixel font.
 class TextInput final : public Text {
 public:
-    using Text::Text;
+    static constexpr std::size_t kMaxChars = 16;
+    TextInput(Object& owner, std::string text) : Text(owner, std::move(text), kMaxChars) {}
 };
 
 struct Button {

@@ -35,7 +35,7 @@ constexpr Range kYawDegrees{-3600, 3600};
 constexpr Range kClipSeconds{0, 24 * 3600};
 constexpr Range kCameraDepth{-1'000'000, 1'000'000};
 constexpr Range kProbes{0, 1000};
-constexpr Range kSize{0, 10'000, true};
+constexpr Range kSize{0.001, 10'000};       // m: below a millimetre a body means nothing
 constexpr Range kLookSize{-10'000, 10'000}; // a drawn shape may be flat; below 0 told apart
 constexpr Range kSpeed{0, 1000, true};      // m/s
 constexpr Range kJump{0, 1000};             // m/s
@@ -45,6 +45,11 @@ constexpr Range kFrontOffset{0, 100}; // m
 // Finite and of a sane size; the sign is checked where the value is used, with its own words.
 constexpr Range kSignedSeconds{-24 * 3600, 24 * 3600};
 constexpr Range kSignedAgent{-1000, 1000}; // m, m/s, m/s²
+// An agent's size and pace: below a millimetre (a millimetre a second) the navigation library
+// has nothing to work with.
+constexpr double kLeastAgent = 0.001;
+// Parents deeper than this are no scene anyone builds; each object's chain is walked in full.
+constexpr std::size_t kMaxParentDepth = 64;
 
 std::string shownNumber(double d) {
     std::ostringstream m;
@@ -396,13 +401,21 @@ private:
         }
     }
 
-    // A loop of parents would hide the objects from each other for ever; the loader cuts it.
+    // A loop of parents would hide the objects from each other for ever; the loader cuts it,
+    // and a chain deeper than any scene needs.
     void breakParentLoop(Object& o, const DocNode& t) {
         std::size_t steps = 0;
         for (const Object* p = o.parent(); p; p = p->parent()) {
             if (p == &o || ++steps > scene_.objects().size()) {
                 problem(t.get("parent")->source(),
                         "object \"" + o.name() + "\": its parents form a loop");
+                o.setParent(nullptr);
+                return;
+            }
+            if (steps > kMaxParentDepth) {
+                problem(t.get("parent")->source(), "object \"" + o.name() +
+                                                       "\": its parents go more than " +
+                                                       std::to_string(kMaxParentDepth) + " deep");
                 o.setParent(nullptr);
                 return;
             }
@@ -498,9 +511,10 @@ private:
         AgentSettings s;
         auto set = [&](std::string_view key, double& field, bool zeroOk) {
             if (auto v = number(c, key, who, kSignedAgent)) {
-                if (*v < 0 || (!zeroOk && *v == 0) || !std::isfinite(*v))
-                    problem(c.get(key)->source(), who + ": \"" + std::string(key) + "\" must be " +
-                                                      (zeroOk ? "0 or more" : "greater than 0"));
+                if (*v < 0 || (!zeroOk && *v < kLeastAgent) || !std::isfinite(*v))
+                    problem(c.get(key)->source(),
+                            who + ": \"" + std::string(key) + "\" must be " +
+                                (zeroOk ? "0 or more" : "at least " + shownNumber(kLeastAgent)));
                 else
                     field = *v;
             }
@@ -1037,21 +1051,34 @@ private:
 
 } // namespace
 
+// What a library throws while the scene is built is one more problem of the file, never an
+// abort.
+template <typename Load> std::vector<std::string> atTheEdge(const std::string& path, Load load) {
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        return {path + ":1: the scene needs more memory than there is"};
+    } catch (const std::exception& e) {
+        return {path + ":1: the scene cannot be built: " + e.what()};
+    }
+}
+
 std::vector<std::string> loadSceneText(std::string_view text, const std::string& path, Scene& scene,
                                        const ScriptRegistry& scripts) {
-    return Loader(path, scene, scripts).run(text);
+    return atTheEdge(path, [&] { return Loader(path, scene, scripts).run(text); });
 }
 
 std::vector<std::string> loadSceneDoc(const SceneDoc& doc, const std::string& path, Scene& scene,
                                       const ScriptRegistry& scripts) {
-    return Loader(path, scene, scripts).build(doc.root());
+    return atTheEdge(path, [&] { return Loader(path, scene, scripts).build(doc.root()); });
 }
 
 std::vector<std::string> loadSceneFile(const std::filesystem::path& path, Scene& scene,
                                        const ScriptRegistry& scripts,
                                        const std::vector<std::filesystem::path>& bakedFolders) {
-    const std::optional<std::string> text = readWholeFile(path);
-    if (!text) return {path.string() + ":1: cannot read the scene file"};
+    std::string why;
+    const std::optional<std::string> text = readWholeFile(path, &why);
+    if (!text) return {path.string() + ":1: cannot read the scene file (" + why + ")"};
     if (!bakedFolders.empty()) {
         const std::uint64_t key = sceneDocKey(*text);
         std::filesystem::path name = path.filename();

@@ -2,6 +2,7 @@
 
 #include "engine/input.h"
 #include "engine/runtime.h"
+#include "engine/utf8.h"
 #include "menu/scMenu.h"
 #include "player/scBag.h"
 #include "player/scPlayer.h"
@@ -223,7 +224,9 @@ void scSave::saveYourName() {
 }
 
 void scSave::loadYourName() {
-    SvYourName = rt().prefs().getString("SvYourName");
+    // A name kept by an older game or another program may be longer than any panel shows,
+    // or not text at all: read as the profile's input would have taken it.
+    SvYourName = validUtf8(rt().prefs().getString("SvYourName"), TextInput::kMaxChars);
     _scMenu->txtYourName->setText(SvYourName);
     _scMenu->txtYourName2->setText(SvYourName);
     _scOnline->playerName = SvYourName;

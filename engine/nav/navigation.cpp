@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -134,6 +136,12 @@ struct NavCrowdCore {
 
 namespace {
 
+// The most cells the build covers, and what each costs it at most (the heightfields' columns
+// and spans, the regions and contours made of them): the village stretched to 3.8 million
+// cells took 43 bytes each.
+constexpr std::int64_t kMaxNavCells = 2048 * 2048;
+constexpr std::int64_t kNavBytesPerCell = 64;
+
 // Raise it whenever the build changes in a way its tuning below does not show, so that meshes
 // baked before are built again.
 constexpr std::uint64_t kBuilderVersion = 1;
@@ -230,6 +238,19 @@ NavMeshData buildNavMeshData(const NavGeometry& g, const NavMeshSettings& s) {
     cfg.bmin[0] = std::floor(cfg.bmin[0] / cfg.cs) * cfg.cs;
     cfg.bmin[2] = std::floor(cfg.bmin[2] / cfg.cs) * cfg.cs;
     cfg.bmin[1] = std::floor(cfg.bmin[1] / cfg.ch) * cfg.ch;
+    // Bounded before anything is allocated: the build's memory grows with the cells it covers.
+    const double across = (static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs + 1;
+    const double along = (static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs + 1;
+    if (!(across * along <= static_cast<double>(kMaxNavCells))) {
+        std::ostringstream m;
+        m << "navigation mesh: the walkable area is " << std::lround(across * cfg.cs) << " × "
+          << std::lround(along * cfg.cs) << " m (every object, waypoint and collider with 3 m "
+          << "around it), " << std::llround(across * along) << " cells of " << cfg.cs
+          << " m; at most " << kMaxNavCells << " are built (about "
+          << (kMaxNavCells * kNavBytesPerCell >> 20) << " MiB), an area of "
+          << std::lround(std::sqrt(static_cast<double>(kMaxNavCells)) * cfg.cs) << " m square";
+        throw std::runtime_error(m.str());
+    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     rcContext ctx(false);

@@ -2,14 +2,20 @@
 
 #include "engine/quote.h"
 #include "engine/store/store_file.h"
+#include "engine/store/store_log.h"
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace village {
@@ -19,7 +25,16 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kApplicationId = 0x56696c6c; // "Vill": tells our files from other SQLite files
+// user_version: 1 records without checksums, 2 with them; a store of this format holds its
+// identity there instead (kIdentityMark set), the records as in 2.
 constexpr int kSchemaVersion = 2;
+bool isIdentity(sqlite3_int64 v) {
+    return v > 0 && v <= 0x7fffffff && (static_cast<std::uint32_t>(v) & kIdentityMark) != 0;
+}
+std::uint32_t newIdentity() {
+    std::random_device r;
+    return (static_cast<std::uint32_t>(r()) & 0x7fffffffu) | kIdentityMark;
+}
 // A -wal that keeps growing makes every commit's sync also write the file's new size. Folded
 // back into the store every 64 commits, the -wal starts over and later commits write over
 // frames already there, which costs a plain data sync.
@@ -93,6 +108,7 @@ bool isBusy(int rc) {
 bool isEnvironment(int rc) {
     switch (primary(rc)) {
     case SQLITE_IOERR:
+    case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_FULL:
@@ -189,6 +205,8 @@ struct Loaded {
     DiskMap disk;                                  // every record as the file holds it
     std::uint64_t digest = 0;                      // the checksums folded together
     sqlite3_int64 dataVersion = -1;                // SQLite's count of others' commits, as read
+    std::uint32_t identity = 0;                    // 0: a store of an earlier format
+    bool besideFailed = false;                     // PATH-id could not be written
 };
 
 Loaded verdictFrom(sqlite3* db, int rc) {
@@ -197,6 +215,13 @@ Loaded verdictFrom(sqlite3* db, int rc) {
     out.verdict = isBusy(rc)          ? Verdict::Busy
                   : isEnvironment(rc) ? Verdict::Unreadable
                                       : Verdict::Damaged;
+    return out;
+}
+
+Loaded unreadableBecause(std::string why) {
+    Loaded out;
+    out.verdict = Verdict::Unreadable;
+    out.why = std::move(why);
     return out;
 }
 
@@ -314,9 +339,9 @@ Loaded inspectRows(sqlite3* db) {
     if (!version) return verdictFrom(db, rc);
     if (*objects == 0 && *appId == 0 && *version == 0) return Loaded{};
     if (*appId != kApplicationId) return damaged("not a Village preference store");
-    if (*version != 1 && *version != kSchemaVersion) {
+    if (*version != 1 && *version != kSchemaVersion && !isIdentity(*version)) {
         return damaged("store version " + std::to_string(*version) + ", this game reads version " +
-                       std::to_string(kSchemaVersion));
+                       std::to_string(kSchemaVersion) + " and its own");
     }
     Stmt cols = prepare(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid");
     if (!cols) return verdictFrom(db, sqlite3_extended_errcode(db));
@@ -326,27 +351,66 @@ Loaded inspectRows(sqlite3* db) {
         names.emplace_back(n ? reinterpret_cast<const char*>(n) : "");
     }
     if (rc != SQLITE_DONE) return verdictFrom(db, rc);
-    const bool withSums = *version == kSchemaVersion;
+    const bool withSums = *version != 1;
     const std::vector<std::string> expected = withSums
                                                   ? std::vector<std::string>{"key", "value", "sum"}
                                                   : std::vector<std::string>{"key", "value"};
     if (names != expected) return damaged("the prefs table is missing or has other columns");
-    return loadRows(db, withSums);
+    Loaded out = loadRows(db, withSums);
+    if (isIdentity(*version)) out.identity = static_cast<std::uint32_t>(*version);
+    return out;
+}
+
+// PATH-id names the store and the generation of its log now on disk (which opening has found
+// to be its own); written before the store's header says it has an identity.
+bool keepIdentity(const fs::path& path, std::uint32_t identity) {
+    std::optional<StoreIdentity> id = readIdentity(path);
+    if (id && id->store == identity) return true;
+    StoreIdentity fresh;
+    fresh.store = identity;
+    fs::path wal = path;
+    wal += "-wal";
+    if (std::optional<LogHeader> log = readLogHeader(wal)) {
+        fresh.hasCurrent = true;
+        fresh.current1 = log->salt1;
+        fresh.current2 = log->salt2;
+    }
+    return writeIdentity(path, fresh);
+}
+
+// `besideFirst`: PATH-id is written before the header names the identity (a store with a log
+// to vouch for); a store being made gets it once its schema has landed.
+bool setIdentity(sqlite3* db, const fs::path& path, Loaded& loaded, bool besideFirst = true) {
+    const std::uint32_t identity = newIdentity();
+    if (besideFirst && !keepIdentity(path, identity)) {
+        loaded.besideFailed = true;
+        return false;
+    }
+    const std::string sql = "PRAGMA user_version = " + std::to_string(identity);
+    if (exec(db, sql.c_str()) != SQLITE_OK) return false;
+    loaded.identity = identity;
+    return true;
 }
 
 // Inside the caller's write transaction: a fresh file gets the schema, an older one its
 // checksums. `loaded` is what inspect() found and becomes what the file now holds.
-bool setUp(sqlite3* db, Loaded& loaded) {
+bool setUp(sqlite3* db, const fs::path& path, Loaded& loaded) {
     if (loaded.verdict == Verdict::Fresh) {
         const std::string schema =
             "CREATE TABLE IF NOT EXISTS prefs (key PRIMARY KEY NOT NULL, value, sum) WITHOUT ROWID;"
             "INSERT INTO prefs VALUES (x'00', 0, 0);"
             "PRAGMA application_id = " +
-            std::to_string(kApplicationId) +
-            ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-        if (exec(db, schema.c_str()) != SQLITE_OK) return false;
+            std::to_string(kApplicationId) + ";";
+        if (exec(db, schema.c_str()) != SQLITE_OK || !setIdentity(db, path, loaded, false))
+            return false;
         loaded.verdict = Verdict::Ours;
         return true;
+    }
+    if (loaded.verdict == Verdict::Ours) {
+        // A store of the earlier format gets its identity; one of this format its PATH-id back.
+        if (loaded.identity == 0) return setIdentity(db, path, loaded);
+        loaded.besideFailed = !keepIdentity(path, loaded.identity);
+        return !loaded.besideFailed;
     }
     if (loaded.verdict != Verdict::OlderVersion) return true;
     if (exec(db, "ALTER TABLE prefs ADD COLUMN sum") != SQLITE_OK) return false;
@@ -378,9 +442,8 @@ bool setUp(sqlite3* db, Loaded& loaded) {
     }
     if (rc != SQLITE_DONE) return false;
     const std::string seal = "INSERT INTO prefs VALUES (x'00', " + std::to_string(count) + ", " +
-                             std::to_string(static_cast<sqlite3_int64>(digest)) +
-                             ");PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-    if (exec(db, seal.c_str()) != SQLITE_OK) return false;
+                             std::to_string(static_cast<sqlite3_int64>(digest)) + ");";
+    if (exec(db, seal.c_str()) != SQLITE_OK || !setIdentity(db, path, loaded)) return false;
     loaded.digest = digest;
     loaded.verdict = Verdict::Ours;
     return true;
@@ -399,6 +462,140 @@ std::string unreadableNotice(const fs::path& path, const std::set<std::string, s
         line += " " + quoteText(k);
     }
     return line;
+}
+
+// ---- the recovery file ----------------------------------------------------------------------
+// Text lines, keys and strings in hex: "village-recovery 1", an optional "clear", then "int KEY
+// N", "string KEY TEXT" or "delete KEY", and "end SUM" over every byte before that line.
+
+struct Recovery {
+    bool clear = false;
+    std::vector<std::pair<std::string, std::optional<PrefValue>>> writes; // nullopt: delete
+};
+
+fs::path recoveryPath(const fs::path& store) {
+    fs::path p = store;
+    p += "-recovery";
+    return p;
+}
+
+std::string hexOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2 + 1);
+    out += 'x'; // never an empty word
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> fromHex(std::string_view h) {
+    if (h.empty() || h[0] != 'x' || h.size() % 2 == 0) return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < h.size(); i += 2) {
+        int v = 0;
+        for (char c : h.substr(i, 2)) {
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else
+                return std::nullopt;
+        }
+        out += static_cast<char>(v);
+    }
+    return out;
+}
+
+std::uint64_t textSum(std::string_view text) {
+    std::uint64_t h = kFnvOffset;
+    mix(h, text);
+    return h;
+}
+
+bool writeRecovery(const fs::path& path, const Recovery& r) {
+    std::string text = "village-recovery 1\n";
+    if (r.clear) text += "clear\n";
+    for (const auto& [key, value] : r.writes) {
+        if (!value)
+            text += "delete " + hexOf(key) + "\n";
+        else if (const auto* i = std::get_if<std::int32_t>(&*value))
+            text += "int " + hexOf(key) + " " + std::to_string(*i) + "\n";
+        else
+            text += "string " + hexOf(key) + " " + hexOf(std::get<std::string>(*value)) + "\n";
+    }
+    text += "end " + std::to_string(textSum(text)) + "\n";
+    fs::path temp = path;
+    temp += "." + std::to_string(::getpid());
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    if (ok) syncDirectory(path.parent_path());
+    return ok;
+}
+
+std::optional<Recovery> readRecovery(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) <= kMaxStoreFileBytes) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        if (::pread(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+            text.clear();
+    }
+    ::close(fd);
+    const std::size_t endAt = text.rfind("end ");
+    if (text.rfind("village-recovery 1\n", 0) != 0 || endAt == std::string::npos ||
+        text.back() != '\n' ||
+        text.substr(endAt + 4, text.size() - endAt - 5) !=
+            std::to_string(textSum(std::string_view(text).substr(0, endAt))))
+        return std::nullopt;
+    Recovery r;
+    std::string_view rest = std::string_view(text).substr(19, endAt - 19);
+    while (!rest.empty()) {
+        const std::size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest.remove_prefix(nl + 1);
+        std::vector<std::string_view> words;
+        while (!line.empty()) {
+            const std::size_t sp = line.find(' ');
+            words.push_back(line.substr(0, sp));
+            line.remove_prefix(sp == std::string_view::npos ? line.size() : sp + 1);
+        }
+        if (words.size() == 1 && words[0] == "clear") {
+            r.clear = true;
+            continue;
+        }
+        if (words.size() < 2) return std::nullopt;
+        std::optional<std::string> key = fromHex(words[1]);
+        if (!key) return std::nullopt;
+        if (words[0] == "delete" && words.size() == 2) {
+            r.writes.emplace_back(std::move(*key), std::nullopt);
+        } else if (words[0] == "int" && words.size() == 3) {
+            std::int32_t v = 0;
+            auto [end, ec] = std::from_chars(words[2].data(), words[2].data() + words[2].size(), v);
+            if (ec != std::errc() || end != words[2].data() + words[2].size()) return std::nullopt;
+            r.writes.emplace_back(std::move(*key), PrefValue(v));
+        } else if (words[0] == "string" && words.size() == 3) {
+            std::optional<std::string> v = fromHex(words[2]);
+            if (!v) return std::nullopt;
+            r.writes.emplace_back(std::move(*key), PrefValue(std::move(*v)));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return r;
 }
 
 int waitMs(std::chrono::milliseconds ms) {
@@ -473,6 +670,10 @@ public:
         if (outcome == CommitOutcome::Written) {
             pending_.clear();
             clearPending_ = false;
+            if (std::exchange(recoveryPending_, false)) {
+                ::unlink(recoveryPath(path_).c_str());
+                syncDirectory(path_.parent_path());
+            }
             heldSince_.reset();
             if (failing_) {
                 failing_ = false;
@@ -499,11 +700,54 @@ public:
         return {outcome, failReason_};
     }
 
+    // Waits a bounded time for the lock; progress that still cannot be saved is kept in
+    // PATH-recovery, which the next start saves.
     CommitResult commitBeforeQuit() override {
         sqlite3_busy_timeout(db_.get(), waitMs(options_.quitWait));
         CommitResult r = commit();
         sqlite3_busy_timeout(db_.get(), waitMs(options_.commitWait));
+        if ((r.outcome == CommitOutcome::Held || r.outcome == CommitOutcome::Failed) &&
+            hasUnsavedWrites()) {
+            const std::string why = r.outcome == CommitOutcome::Held
+                                        ? std::string("another program holds it locked")
+                                        : why_;
+            const fs::path recovery = recoveryPath(path_);
+            notice_ = writeRecovery(recovery)
+                          ? "prefs: could not save to " + shown(path_) + " before quitting (" +
+                                why + "); the unsaved progress is kept in " + shown(recovery) +
+                                " and saved at the next start"
+                          : "prefs: could not save to " + shown(path_) + " before quitting (" +
+                                why + ") nor keep it in " + shown(recovery) +
+                                "; the last progress is lost";
+        }
         return r;
+    }
+
+    // Progress a game could not save when it quit: taken in as this run's writes, and the file
+    // removed once they are saved.
+    std::optional<std::string> foldRecovery() {
+        const fs::path recovery = recoveryPath(path_);
+        std::error_code ec;
+        if (!fs::exists(recovery, ec)) return std::nullopt;
+        std::optional<Recovery> r = readRecovery(recovery);
+        if (!r) return "prefs: " + shown(recovery) + " cannot be read; left as it is";
+        if (r->clear) clear();
+        for (auto& [key, value] : r->writes) {
+            if (value)
+                put(key, std::move(*value));
+            else
+                erase(key);
+        }
+        recoveryPending_ = true;
+        if (commit().outcome == CommitOutcome::Written) {
+            takeNotice();
+            return "prefs: saved the progress kept in " + shown(recovery) +
+                   " when the game last quit";
+        }
+        takeNotice();
+        return "prefs: " + shown(recovery) +
+               " holds progress not saved when the game last quit; it is saved as soon as the "
+               "store can be written";
     }
 
     std::optional<std::string> takeNotice() override {
@@ -519,6 +763,13 @@ public:
     }
 
 private:
+    bool writeRecovery(const fs::path& recovery) const {
+        Recovery r;
+        r.clear = clearPending_;
+        for (const auto& [key, value] : pending_) r.writes.emplace_back(key, value);
+        return village::writeRecovery(recovery, r);
+    }
+
     void put(std::string_view key, PrefValue value) {
         // A write of the value already there still commits, as with the memory store.
         if (auto bad = unreadable_.find(key); bad != unreadable_.end()) unreadable_.erase(bad);
@@ -579,7 +830,7 @@ private:
             Loaded now = inspect(db);
             if ((now.verdict != Verdict::Ours && now.verdict != Verdict::Fresh &&
                  now.verdict != Verdict::OlderVersion) ||
-                !setUp(db, now)) {
+                !setUp(db, path_, now)) {
                 if (now.verdict == Verdict::Damaged) {
                     why_ = "the file is damaged: " + now.why;
                     failReason_ = "damaged";
@@ -593,6 +844,7 @@ private:
             disk_ = std::move(now.disk);
             digest_ = now.digest;
             dataVersion_ = now.dataVersion;
+            if (setUpPending_) madeIdentity_ = now.identity;
             setUpPending_ = false;
         }
         std::uint64_t digest = clearPending_ ? 0 : digest_;
@@ -635,6 +887,8 @@ private:
         }
         if (ok) ok = step(end_.get());
         if (!ok) return fail(CommitOutcome::Failed);
+        // A store made under another program's lock: its PATH-id once its schema has landed.
+        if (const std::uint32_t id = std::exchange(madeIdentity_, 0)) keepIdentity(path_, id);
         // Landed: what we know of the file is what it holds now.
         if (clearPending_) disk_.clear();
         for (auto& [key, value] : pending_) {
@@ -661,6 +915,8 @@ private:
     OpenOptions options_;
     bool setUpPending_;
     bool clearPending_ = false;
+    bool recoveryPending_ = false;
+    std::uint32_t madeIdentity_ = 0;
     bool failing_ = false;
     std::optional<Clock::time_point> heldSince_;
     std::string why_;
@@ -773,8 +1029,14 @@ private:
             return done(inMemory({})); // read-only: nothing there yet
         case StoreFile::Busy:
             return retry();
-        case StoreFile::Failed:
+        case StoreFile::Failed: {
+            if (options_.readOnly) {
+                Attempt a = retry(Attempt::Unreadable);
+                a.damage = why;
+                return a;
+            }
             return done(inMemory({notKept(path_, why)}));
+        }
         }
         // After damage was seen, the next look is made alone with the file if we can be.
         if (!lastDamage_.empty() && file.tryExclusive()) exclusive_ = true;
@@ -784,13 +1046,48 @@ private:
         Db none;
         if (auto damage = file.damageBeforeSqlite()) return judged(file, none, *damage);
 
-        sqlite3* raw = nullptr;
         const bool write = file.writable() && !options_.readOnly;
-        int rc = sqlite3_open_v2(path_.c_str(), &raw,
-                                 write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+        if (!write) {
+            return lookOnly(file, options_.readOnly ? "" : "the file is read-only");
+        }
+        // Another store's log is never played into this one: it is put aside, by a process
+        // alone with the file, before SQLite opens it.
+        if (auto foreign = foreignLog(path_, file.fd())) {
+            if (!exclusive_ && !file.tryExclusive()) {
+                if (Clock::now() < deadline_) return retry();
+                return lookOnly(file, "a log that is not its own is beside it and another "
+                                      "program has it open");
+            }
+            fs::path wal = path_;
+            wal += "-wal";
+            std::optional<fs::path> aside = putLogAside(path_, why);
+            if (!aside)
+                return lookOnly(file, "a log that is not its own is beside it and could not be "
+                                      "moved: " +
+                                          why);
+            notices_.push_back("prefs: " + shown(wal) + " is not this store's log (" + *foreign +
+                               "); kept it as " + shown(*aside) +
+                               " and read the store's own saves");
+            return retry(Attempt::Again);
+        }
+
+        // SQLite's companions must be files it can make or use; anything else there is the
+        // machine's doing, and SQLite would leave files behind finding it out.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::path companion = path_;
+            companion += suffix;
+            std::error_code ec;
+            const fs::file_status st = fs::symlink_status(companion, ec);
+            if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+                return lookOnly(file, shown(companion) + " is not a file");
+        }
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, storeVfsName());
         Db db(raw);
         if (rc != SQLITE_OK) {
-            return done(inMemory({notKept(path_, raw ? describe(raw) : "out of memory")}));
+            std::string failure = raw ? describe(raw) : "out of memory";
+            db.reset();
+            return lookOnly(file, failure);
         }
         sqlite3_extended_result_codes(raw, 1);
         // Closing must not fold a -wal into a file we may yet move aside.
@@ -798,8 +1095,6 @@ private:
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
         sqlite3_busy_timeout(raw, std::max(1, waitMs(left)));
-
-        if (!write) return lookOnly(db, file);
 
         // Checking and making the schema are one step under the write lock, so two copies
         // started together agree on what the file is.
@@ -811,21 +1106,35 @@ private:
             return heldStart(db, file);
         }
         if (loaded.verdict == Verdict::Damaged) return judged(file, db, loaded.why);
-        if (loaded.verdict == Verdict::Unreadable) {
+        // A store is never empty (its seal at least): an empty file that no one is making now,
+        // under the write lock, with a PATH-id that says a store was here, is saves lost.
+        if (loaded.verdict == Verdict::Fresh && !file.created() && file.empty() &&
+            readIdentity(path_))
+            return judged(file, db, "an empty file");
+        if (loaded.verdict == Verdict::Unreadable || sqlite3_db_readonly(raw, "main") == 1) {
+            // The machine, not the file: read the saves without SQLite's companions, keep
+            // playing, move nothing.
+            std::string failure = loaded.verdict == Verdict::Unreadable
+                                      ? loaded.why
+                                      : "SQLite can open it only read-only";
             rollback(raw);
-            return done(inMemory({notKept(path_, loaded.why)}));
+            db.reset();
+            return lookOnly(file, failure);
         }
-        if (sqlite3_db_readonly(raw, "main") == 1) {
-            // We may write the file, yet SQLite will not: its header says so.
-            return judged(file, db, "SQLite opens it read-only");
-        }
-        if (!setUp(raw, loaded) || exec(raw, "COMMIT") != SQLITE_OK) {
+        if (!setUp(raw, path_, loaded) || exec(raw, "COMMIT") != SQLITE_OK) {
             const int err = sqlite3_extended_errcode(raw);
             std::string failure = describe(raw);
             rollback(raw);
+            if (loaded.besideFailed) {
+                db.reset();
+                fs::path id = identityPath(path_);
+                return lookOnly(file, "cannot write " + shown(id));
+            }
             if (isBusy(err)) return heldStart(db, file);
-            if (!isEnvironment(err)) return judged(file, db, failure);
-            return done(inMemory({notKept(path_, failure)}, loaded.values));
+            if (!isEnvironment(err) && primary(err) != SQLITE_READONLY)
+                return judged(file, db, failure);
+            db.reset();
+            return lookOnly(file, failure);
         }
         // WAL with full sync: one fsync per commit, and neither a crash nor a power loss can
         // tear a transaction or lose one that was reported committed. A file system without
@@ -833,8 +1142,12 @@ private:
         sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         if (!journalModeWal(raw) || exec(raw, "PRAGMA synchronous=FULL") != SQLITE_OK ||
             exec(raw, kWalPolicy) != SQLITE_OK) {
-            return done(inMemory({notKept(path_, describe(raw))}, loaded.values));
+            std::string failure = describe(raw);
+            db.reset();
+            return lookOnly(file, failure);
         }
+        // A store just made gets its PATH-id now: an empty file without one never held a save.
+        if (loaded.identity != 0) keepIdentity(path_, loaded.identity);
         if (file.created()) syncDirectory(path_.parent_path());
         return done(make(std::move(db), std::move(file), std::move(loaded), false));
     }
@@ -888,6 +1201,7 @@ private:
             return inMemory({notKept(path_, store->lastError())}, values);
         }
         if (setUpPending) store->startHeld();
+        if (auto notice = store->foldRecovery()) out.notices.push_back(std::move(*notice));
         out.store = std::move(store);
         out.kept = true;
         return out;
@@ -914,30 +1228,85 @@ private:
         return done(std::move(r));
     }
 
-    // `village prefs list` and `get`, and a file we may not write: read, never change.
-    Attempt lookOnly(Db& db, StoreFile& file) {
-        sqlite3* raw = db.get();
-        int rc = exec(raw, "BEGIN");
-        Loaded loaded = rc == SQLITE_OK ? inspect(raw) : verdictFrom(raw, rc);
-        rollback(raw);
-        if (loaded.verdict == Verdict::Busy) return retry();
+    // `village prefs list` and `get`, and a store the game cannot save to: the saves read from
+    // the files' bytes (no -shm, no lock, nothing created), never changed. `cannotSave` is
+    // why the game cannot save; empty for `village prefs`.
+    Attempt lookOnly(StoreFile& file, const std::string& cannotSave) {
+        std::vector<std::string> notices;
+        bool withLog = true;
+        if (auto foreign = foreignLog(path_, file.fd())) {
+            withLog = false;
+            fs::path wal = path_;
+            wal += "-wal";
+            notices.push_back("prefs: " + shown(wal) + " is not this store's log (" + *foreign +
+                              "); read the store's own saves without it and left it as it is");
+        }
+        std::string why;
+        bool again = false;
+        std::optional<std::string> image = readStoreImage(file.fd(), path_, withLog, why, again);
+        if (again) return retry();
+        Loaded loaded;
+        if (image && image->empty() && readIdentity(path_)) {
+            loaded = damaged("an empty file");
+        } else if (image) {
+            loaded = inspectImage(*image);
+        } else {
+            loaded.verdict = Verdict::Unreadable;
+            loaded.why = why;
+        }
+        if (loaded.verdict == Verdict::Damaged && options_.readOnly) {
+            Db none;
+            return judged(file, none, loaded.why);
+        }
         if (loaded.verdict == Verdict::Damaged || loaded.verdict == Verdict::Unreadable) {
             if (options_.readOnly) {
-                if (loaded.verdict == Verdict::Damaged) return judged(file, db, loaded.why);
                 Attempt a = retry(Attempt::Unreadable);
                 a.damage = loaded.why;
                 return a;
             }
             // We may not write it, so we cannot move it either: say so, change nothing.
-            return done(inMemory({notKept(path_, "it cannot be read (" + loaded.why +
-                                                     ") and cannot be moved aside")}));
+            notices.push_back(notKept(path_, cannotSave + "; and it cannot be read (" + loaded.why +
+                                                 "), so it was left as it is"));
+            return done(inMemory(std::move(notices)));
         }
-        OpenResult out = inMemory({}, loaded.values);
+        OpenResult out = inMemory(std::move(notices), loaded.values);
         out.unreadableKeys.assign(loaded.unreadable.begin(), loaded.unreadable.end());
         if (!loaded.unreadable.empty())
             out.notices.push_back(unreadableNotice(path_, loaded.unreadable));
-        if (!options_.readOnly) out.notices.push_back(notKept(path_, "the file is read-only"));
+        if (!cannotSave.empty())
+            out.notices.push_back("prefs: cannot save to " + shown(path_) + " (" + cannotSave +
+                                  "); its saves are read, this run's progress will not be kept");
         return done(std::move(out));
+    }
+
+    // The store's bytes as an in-memory database, checked as any store is.
+    static Loaded inspectImage(const std::string& image) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(raw);
+            return unreadableBecause("out of memory");
+        }
+        Db db(raw);
+        sqlite3_extended_result_codes(raw, 1);
+        if (!image.empty()) {
+            auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+            if (!copy) return unreadableBecause("out of memory");
+            std::memcpy(copy, image.data(), image.size());
+            const auto size = static_cast<sqlite3_int64>(image.size());
+            if (sqlite3_deserialize(raw, "main", copy, size, size,
+                                    SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) !=
+                SQLITE_OK)
+                return verdictFrom(raw, sqlite3_extended_errcode(raw));
+        }
+        int rc = exec(raw, "BEGIN");
+        Loaded loaded = rc == SQLITE_OK ? inspect(raw) : verdictFrom(raw, rc);
+        rollback(raw);
+        // In memory nothing is busy and the machine has no say: what fails is the bytes.
+        if (loaded.verdict == Verdict::Busy) loaded.verdict = Verdict::Damaged;
+        if (loaded.verdict == Verdict::Unreadable &&
+            primary(sqlite3_extended_errcode(raw)) != SQLITE_NOMEM)
+            loaded.verdict = Verdict::Damaged;
+        return loaded;
     }
 
     fs::path path_;

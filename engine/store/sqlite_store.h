@@ -2,9 +2,15 @@
 // The desktop preference store: one SQLite file, one transaction per frame that wrote something.
 //
 // Opening never stops the game: a file that cannot be used as a store is moved aside (with its
-// -wal, -shm and -journal files) and the game starts empty; a place that cannot be written gives
-// an in-memory store. Either way the caller gets one line per event to show on standard error.
-// A file that another copy of the game (or `village prefs`) has open is never moved.
+// -wal, -shm, -journal and -id files) and the game starts empty; a -wal that is not the store's
+// own is moved aside alone and the store's own saves read; a machine that refuses writing (a
+// read-only folder, a full disk, a -shm that cannot be made) gives the saves read from the files'
+// bytes in memory, nothing moved; a place that cannot be read at all gives an empty in-memory
+// store. Either way the caller gets one line per event to show on standard error. A file that
+// another copy of the game (or `village prefs`) has open is never moved.
+//
+// Progress a commit before quitting cannot save (another program keeps the lock) is kept in
+// PATH-recovery, which the next opening saves into the store.
 //
 // Each record carries a checksum of its key and value, and one seal row holds the number of
 // records and the checksums folded together, so a flipped bit or a lost record is found when
@@ -25,7 +31,8 @@
 namespace village {
 
 struct OpenOptions {
-    // Look only (`village prefs list` and `get`): never create, repair, move or write anything.
+    // Look only (`village prefs list` and `get`): read the files' bytes, never create, repair,
+    // move or write anything.
     bool readOnly = false;
     // How long opening may wait for another program that holds the file's lock.
     std::chrono::milliseconds openWait{3000};

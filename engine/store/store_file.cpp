@@ -1,6 +1,7 @@
 #include "engine/store/store_file.h"
 
 #include "engine/quote.h"
+#include "engine/store/store_log.h"
 
 #include <cerrno>
 #include <cstring>
@@ -59,28 +60,42 @@ StoreFile::Status StoreFile::open(const fs::path& path, const OpenOptions& optio
     };
     StoreFile f;
     f.path_ = path;
+    // Never waits on a fifo; what is not a regular file is refused below.
+    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
     if (options.readOnly) {
-        f.fd_ = openFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        f.fd_ = openFile(path.c_str(), O_RDONLY | kFlags, 0);
         if (f.fd_ < 0 && errno == ENOENT) return Missing;
     } else {
-        f.fd_ = openFile(path.c_str(), O_RDWR | O_CLOEXEC, 0);
+        f.fd_ = openFile(path.c_str(), O_RDWR | kFlags, 0);
         if (f.fd_ < 0 && errno == ENOENT) {
-            f.fd_ = openFile(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            f.fd_ = openFile(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
             if (f.fd_ >= 0) f.created_ = true;
-            if (f.fd_ < 0 && errno == EEXIST) return Busy; // another copy made it just now
+            if (f.fd_ < 0 && errno == EEXIST) {
+                struct stat link {};
+                if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                    why = "it is a symbolic link to a file that does not exist";
+                    return Failed;
+                }
+                return Busy; // another copy made it just now
+            }
         }
         f.writable_ = f.fd_ >= 0;
         if (f.fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-            f.fd_ = openFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+            f.fd_ = openFile(path.c_str(), O_RDONLY | kFlags, 0);
         }
     }
     if (f.fd_ < 0) {
-        why = errnoText(errno);
+        why = errno == EISDIR ? "it is a folder, not a file" : errnoText(errno);
         return Failed;
     }
     struct stat st {};
     if (::fstat(f.fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "it is not a regular file";
+        why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        return Failed;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxStoreFileBytes) {
+        why = "it is larger than a store can be (" + std::to_string(st.st_size) +
+              " bytes, at most " + std::to_string(kMaxStoreFileBytes) + ")";
         return Failed;
     }
     if (::flock(f.fd_, LOCK_SH | LOCK_NB) != 0) {
@@ -103,6 +118,11 @@ bool StoreFile::tryExclusive() {
     return false;
 }
 
+bool StoreFile::empty() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_size == 0;
+}
+
 void StoreFile::share() {
     ::flock(fd_, LOCK_SH | LOCK_NB);
 }
@@ -115,13 +135,19 @@ std::optional<std::string> StoreFile::damageBeforeSqlite() const {
         std::error_code ec;
         auto walSize = fs::file_size(withSuffix(path_, "-wal"), ec);
         if (!ec && walSize > 0) return "an empty file beside a non-empty -wal";
-        return std::nullopt; // an empty file is an empty database
+        return std::nullopt; // judged under the write lock: another copy may be making it
     }
     char head[sizeof kHeader] = {};
     ssize_t got = ::pread(fd_, head, sizeof head, 0);
     if (got < 0) return std::nullopt;
     if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kHeader, sizeof head) != 0)
         return "not a SQLite database";
+    // The versions SQLite writes and reads the file with: 1 or 2 (a log); others are no
+    // store this game made, and SQLite would take the file as read-only.
+    unsigned char versions[2] = {};
+    if (::pread(fd_, versions, 2, 18) == 2 &&
+        (versions[0] < 1 || versions[0] > 2 || versions[1] < 1 || versions[1] > 2))
+        return "its header names a file format this SQLite does not write";
     return std::nullopt;
 }
 
@@ -132,9 +158,6 @@ void syncDirectory(const fs::path& dir) {
     ::close(fd);
 }
 
-namespace {
-
-// Moves `from` to `to` unless `to` exists; never replaces a file.
 bool moveNoReplace(const fs::path& from, const fs::path& to, std::string& why) {
     if (::link(from.c_str(), to.c_str()) == 0) {
         if (::unlink(from.c_str()) == 0) return true;
@@ -157,10 +180,8 @@ bool moveNoReplace(const fs::path& from, const fs::path& to, std::string& why) {
     return !ec;
 }
 
-} // namespace
-
 std::optional<fs::path> moveAside(const fs::path& path, std::string& why) {
-    static constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+    static constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal", "-id"};
     for (int n = 1; n < 10000; ++n) {
         fs::path target = withSuffix(path, (".damaged-" + std::to_string(n)).c_str());
         std::error_code ec;

@@ -31,8 +31,10 @@ public:
     static Status open(const std::filesystem::path& path, const OpenOptions& options,
                        StoreFile& out, std::string& why);
 
+    int fd() const { return fd_; }
     bool writable() const { return writable_; }
     bool created() const { return created_; }
+    bool empty() const;
 
     // The exclusive lock, when no one else holds the file; false leaves the shared lock held.
     bool tryExclusive();
@@ -40,8 +42,7 @@ public:
     void share();
 
     // Damage that is plain before SQLite reads a byte: a file that does not start with SQLite's
-    // header, or an empty file beside a non-empty -wal (which is not a fresh store: the saves
-    // are in the -wal).
+    // header, or an empty file beside a non-empty -wal.
     std::optional<std::string> damageBeforeSqlite() const;
 
 private:
@@ -56,5 +57,9 @@ private:
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string& why);
 
 void syncDirectory(const std::filesystem::path& dir);
+
+// Moves `from` to `to` unless `to` exists; never replaces a file. `why` says what failed.
+bool moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::string& why);
 
 } // namespace village

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -237,6 +238,56 @@ TEST_F(Run, TraceIsTheSameOnEveryRun) {
     EXPECT_NE(a.find(" lock\n"), std::string::npos);
     EXPECT_NE(a.find(" enter trigStartVoice RigidBodyFPSController\n"), std::string::npos);
     EXPECT_NE(a.find(" exit trigMap RigidBodyFPSController\n"), std::string::npos);
+}
+
+// A trace that a full disk cut short is no trace: exit 2 with the reason, though every check
+// held.
+TEST_F(Run, ATraceThatCouldNotBeWrittenIsAFailure) {
+    options.trace = "/dev/full";
+    EXPECT_EQ(run("touch pirTrig\nexpect scFrontTest.trigNumber == 1\n"), 2);
+    EXPECT_NE(
+        err.str().find("could not write the whole trace to /dev/full (No space left on device)"),
+        std::string::npos)
+        << err.str();
+}
+
+// What is not a scenario file is refused at once with what it is: never read without end or
+// waited on.
+TEST_F(Run, WhatIsNotAScenarioFileIsRefused) {
+    for (const std::string& path : {std::string("/dev/zero"), dir_.string()}) {
+        EXPECT_EQ(run(std::vector{path}), 2) << path;
+        EXPECT_NE(err.str().find(path + ":1: cannot read the scenario file (it is "),
+                  std::string::npos)
+            << err.str();
+    }
+}
+
+// A scenario's `type` stores text as the profile's input keeps it: UTF-8, 16 characters.
+TEST_F(Run, TypedTextIsKeptAsTheInputKeepsIt) {
+    options.store = (dir_ / "prefs.sqlite3").string();
+    EXPECT_EQ(
+        run("frames 1\nclick buttOpenPanelProfile\ntype textFromInput \"Ali\xff and many more "
+            "letters\"\nclick buttProfile\nexpect text txtYourName == \"Ali\xef\xbf\xbd "
+            "and many mo\"\nexpect pref SvYourName == \"Ali\xef\xbf\xbd and many mo\"\n"),
+        0)
+        << out.str() << err.str();
+}
+
+// Another program keeps the store's lock past the run: the saves wait in the recovery file, the
+// last line says so, and the run is not a success.
+TEST_F(Run, SavesLeftUnsavedAtQuitAreKeptAndTheRunFails) {
+    options.store = (dir_ / "prefs.sqlite3").string();
+    ASSERT_EQ(run("pref set SVscore 5\n"), 0) << err.str();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(options.store->c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(run("pref set SVscore 7\nframes 1\n"), 2);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_NE(err.str().find("the unsaved progress is kept in"), std::string::npos) << err.str();
+    EXPECT_TRUE(fs::exists(dir_ / "prefs.sqlite3-recovery"));
+    EXPECT_EQ(run("expect pref SVscore == 7\n"), 0) << out.str() << err.str();
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.sqlite3-recovery"));
 }
 
 // A usage error exits 2 with one line naming the option, before any file is read.

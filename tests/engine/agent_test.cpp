@@ -142,9 +142,39 @@ TEST_F(Agents, BadAgentSettingsAreReported) {
                  "agent = { speed = 0, stopping_distance = -1, size = 2 }");
     EXPECT_THAT(problems(text),
                 UnorderedElementsAre(
-                    "s.toml:24: object \"walker\"'s agent: \"speed\" must be greater than 0",
+                    "s.toml:24: object \"walker\"'s agent: \"speed\" must be at least 0.001",
                     "s.toml:24: object \"walker\"'s agent: \"stopping_distance\" must be 0 or more",
                     "s.toml:24: unknown key \"size\" in object \"walker\"'s agent"));
+}
+
+// Values that pass a loose check yet give the navigation library nothing to work with, or
+// a build that would need gigabytes: each is a problem of the file, said before anything is
+// built, never an abort.
+TEST_F(Agents, ValuesTheNavigationCannotUseAreProblemsOfTheFile) {
+    const std::string good = "agent = { speed = 2.0, stopping_distance = 0.4 }";
+    const struct {
+        const char* what;
+        std::string from, to;
+        const char* problem;
+    } cases[] = {
+        {"a radius of 1e-46", good, "agent = { speed = 2.0, radius = 1e-46 }",
+         "s.toml:24: object \"walker\"'s agent: \"radius\" must be at least 0.001"},
+        {"a collider of 5e-324", "size = [4, 3, 4]", "size = [4, 5e-324, 4]",
+         "s.toml:4: object \"hut\"'s collider: \"size\" holds 4.94066e-324, each must be from "
+         "0.001 to 10000"},
+        {"a waypoint 90 km away", "position = [0, 0, 6]", "position = [0, 0, 90000]",
+         "s.toml:24: navigation mesh: the walkable area is"},
+        {"a collider of 10 km", "size = [4, 3, 4]", "size = [10000, 3, 4]",
+         "s.toml:24: navigation mesh: the walkable area is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = scene(R"(["east", "north"])");
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const std::vector<std::string> found = problems(text);
+        ASSERT_FALSE(found.empty());
+        EXPECT_THAT(found[0], HasSubstr(c.problem));
+    }
 }
 
 } // namespace

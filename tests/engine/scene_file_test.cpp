@@ -266,13 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"s.toml:3: object \"a\": \"position\" must be three numbers [x, y, z]"}},
         BadScene{"zeroVolume",
                  "[[object]]\nname = \"a\"\nvolume = { shape = \"box\", size = [1, 0, 1] }\n",
-                 {"s.toml:3: object \"a\"'s volume: \"size\" holds 0, each must be greater than "
-                  "0 and at most 10000"}},
+                 {"s.toml:3: object \"a\"'s volume: \"size\" holds 0, each must be from 0.001 to "
+                  "10000"}},
         BadScene{"negativeCollider",
                  "[[object]]\nname = \"a\"\n"
                  "collider = { shape = \"sphere\", size = [-1, 1, 1] }\n",
-                 {"s.toml:3: object \"a\"'s collider: \"size\" holds -1, each must be greater "
-                  "than 0 and at most 10000"}},
+                 {"s.toml:3: object \"a\"'s collider: \"size\" holds -1, each must be from 0.001 "
+                  "to 10000"}},
         BadScene{"unknownShape",
                  "[[object]]\nname = \"a\"\nvolume = { shape = \"cone\", size = [1, 1, 1] }\n",
                  {"s.toml:3: object \"a\"'s volume: unknown shape \"cone\" (box, sphere, "
@@ -327,8 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "[[script]]\nclass = \"scDoor\"\nobject = \"b\"\n",
                  {"s.toml:4: duplicate object name \"a\"",
                   "s.toml:3: object \"a\": \"active\" must be true or false",
-                  "s.toml:8: object \"b\"'s volume: \"size\" holds 0, each must be greater than "
-                  "0 and at most 10000",
+                  "s.toml:8: object \"b\"'s volume: \"size\" holds 0, each must be from 0.001 to "
+                  "10000",
                   "s.toml:10: unknown script class \"scNope\"",
                   "s.toml:12: scDoor.door is not wired: no object named \"door\" (add the "
                   "object, or name one in the script's wire table)"}}),
@@ -359,6 +359,28 @@ TEST_F(SceneFile, ParentLoopIsReportedAndCut) {
                 ElementsAre("s.toml:3: object \"a\": its parents form a loop"));
     // Each walk up the parents ends.
     for (const char* n : {"a", "b", "c"}) EXPECT_TRUE(scene.find(n)->activeInHierarchy()) << n;
+}
+
+// 64 parents deep is the most a scene may go: deeper chains are said and cut, every 65th
+// object, so a chain of thousands loads in time linear in its length.
+TEST_F(SceneFile, ParentChainsDeeperThan64AreReportedAndCut) {
+    std::string text;
+    const int kObjects = 20000;
+    for (int i = 0; i < kObjects; ++i) {
+        text += "[[object]]\nname = \"o" + std::to_string(i) + "\"\n";
+        if (i > 0) text += "parent = \"o" + std::to_string(i - 1) + "\"\n";
+    }
+    const std::vector<std::string> problems = load(text);
+    ASSERT_EQ(problems.size(), static_cast<std::size_t>((kObjects - 1) / 65));
+    EXPECT_EQ(problems[0], "s.toml:197: object \"o65\": its parents go more than 64 deep");
+    std::size_t deepest = 0;
+    for (int i = 0; i < kObjects; ++i) {
+        std::size_t depth = 0;
+        for (const Object* p = scene.find("o" + std::to_string(i))->parent(); p; p = p->parent())
+            ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_EQ(deepest, 64u);
 }
 
 // A whole number written with a fraction is a mistake of the file, not a depth of 1 or 2 probes.

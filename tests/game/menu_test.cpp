@@ -260,12 +260,20 @@ TEST_F(Menu, LookPresetsWriteTheControllerAndSelectTheirWidgets) {
 
 // ---- The profile name
 
+// The input keeps what a panel can show (16 characters) and only text; the rest as typed.
 TEST_F(Menu, ProfileNameIsTakenAsTyped) {
-    for (const std::string& name :
-         {std::string("  Ali  "), std::string(""), std::string("\xd8\xb9\xd9\x84\xdb\x8c"),
-          std::string(300, 'n')}) {
+    const std::pair<std::string, std::string> typed[] = {
+        {"  Ali  ", "  Ali  "},
+        {"", ""},
+        {"\xd8\xb9\xd9\x84\xdb\x8c", "\xd8\xb9\xd9\x84\xdb\x8c"},
+        {std::string(300, 'n'), std::string(16, 'n')},
+        {std::string(20, 'n') + "\xd8\xb9", std::string(16, 'n')},
+        {std::string(15, 'n') + "\xd8\xb9\xd9\x84", std::string(15, 'n') + "\xd8\xb9"},
+        {"Ali\xff", "Ali\xef\xbf\xbd"},
+    };
+    for (const auto& [keys, name] : typed) {
         object("PanelProfile").show();
-        object("textFromInput").input()->setText(name);
+        object("textFromInput").input()->setText(keys);
         menu().buttProfile();
         EXPECT_EQ(object("txtYourName").label()->text(), name);
         EXPECT_EQ(object("txtYourName2").label()->text(), name);

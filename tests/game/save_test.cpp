@@ -352,6 +352,20 @@ TEST_F(Save, ProfileNameIsSavedFromTheLabelAsShownAndLoadedIntoBothLabels) {
     }
 }
 
+// A name kept by an older game or another program: read as the profile's input would take it,
+// so that no panel is handed a megabyte to lay out.
+TEST_F(Save, AStoredNameLongerThanAPanelShowsIsReadCut) {
+    store_->setString("SvYourName", std::string(1 << 20, 'n') + "\xff");
+    restart();
+    frames(1);
+    EXPECT_EQ(save().SvYourName, std::string(16, 'n'));
+    EXPECT_EQ(object("txtYourName").label()->text(), std::string(16, 'n'));
+    store_->setString("SvYourName", "Ali\xff");
+    restart();
+    frames(1);
+    EXPECT_EQ(save().SvYourName, "Ali\xef\xbf\xbd");
+}
+
 // ---- Rewards and the golden cup
 
 TEST_F(Save, SaveRewardWritesTheFourCountersInOrder) {

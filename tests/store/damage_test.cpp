@@ -84,6 +84,7 @@ protected:
             main_ = readFile(p);
             wal_ = readFile(fs::path(p) += "-wal");
         }
+        id_ = readFile(fs::path(p) += "-id"); // which log is the store's: copied with it
         r.store.reset();
         if (!withWal) main_ = readFile(p);
     }
@@ -96,6 +97,7 @@ protected:
         fs::create_directories(dir);
         fs::path p = dir / "prefs.sqlite3";
         writeFile(p, d.main);
+        writeFile(fs::path(p) += "-id", id_);
         if (!d.wal.empty()) writeFile(fs::path(p) += "-wal", d.wal);
 
         std::ostringstream out, err;
@@ -119,7 +121,7 @@ protected:
         OpenResult r = openStore(p);
         EXPECT_TRUE(r.kept);
         const bool aside =
-            !r.notices.empty() && r.notices[0].find("kept it as") != std::string::npos;
+            !r.notices.empty() && r.notices[0].find("could not be read") != std::string::npos;
         if (aside) {
             ++tally.putAside;
             EXPECT_TRUE(r.store->entries().empty());
@@ -141,7 +143,7 @@ protected:
                   << t.older << " read an older save\n";
     }
 
-    std::string main_, wal_;
+    std::string main_, wal_, id_;
     std::mt19937 rng_{20261224};
 };
 

@@ -322,7 +322,7 @@ TEST_F(SharingTest, AStoreOfTheEarlierFormatGetsItsChecksumsAndKeepsItsValues) {
         EXPECT_EQ(r.store->getInt("IntPir"), 2);
         EXPECT_EQ(r.store->getString("SvYourName"), "Ali");
     }
-    EXPECT_EQ(rawQuery(storePath(), "PRAGMA user_version"), "2");
+    EXPECT_GE(std::stoll(rawQuery(storePath(), "PRAGMA user_version")), 0x40000000);
     OpenResult again = open();
     EXPECT_THAT(again.notices, IsEmpty());
     EXPECT_EQ(again.store->getInt("IntPir"), 2);

@@ -1,3 +1,4 @@
+#include "app/prefs_command.h"
 #include "engine/store/sqlite_store.h"
 #include "tests/store/store_fixture.h"
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -164,19 +166,42 @@ TEST_F(SqliteStoreTest, CreatesFoldersAndSetsUpTheSchema) {
     EXPECT_TRUE(r.kept);
     EXPECT_THAT(r.notices, IsEmpty());
     r.store.reset();
-    EXPECT_EQ(rawQuery(deep, "PRAGMA user_version"), "2");
+    // The store's identity, also kept beside it in prefs.sqlite3-id.
+    EXPECT_GE(std::stoll(rawQuery(deep, "PRAGMA user_version")), 0x40000000);
+    EXPECT_TRUE(fs::exists(dir_ / "a" / "b" / "prefs.sqlite3-id"));
     EXPECT_EQ(rawQuery(deep, "PRAGMA journal_mode"), "wal");
 }
 
-TEST_F(SqliteStoreTest, ZeroByteFileIsAnEmptyStore) {
-    writeFile(storePath(), "");
+// A store is never empty (it holds its seal at least): an empty file is saves lost, said and
+// kept aside as any damaged store.
+TEST_F(SqliteStoreTest, ZeroByteFileIsSaidAndKeptAside) {
+    {
+        OpenResult r = open();
+        r.store->setInt("lost", 1);
+        r.store->commit();
+    }
+    writeFile(storePath(), ""); // its PATH-id says a store was here
+    std::ostringstream out, err;
+    EXPECT_EQ(runPrefsCommand({"--store", storePath().string(), "list"}, out, err), 1);
+    EXPECT_THAT(err.str(), HasSubstr("an empty file"));
     OpenResult r = open();
     EXPECT_TRUE(r.kept);
-    EXPECT_THAT(r.notices, IsEmpty());
+    ASSERT_THAT(r.notices, SizeIs(1));
+    EXPECT_THAT(r.notices[0], HasSubstr("(an empty file); kept it as"));
+    EXPECT_TRUE(fs::exists(dir_ / "prefs.sqlite3.damaged-1"));
     r.store->setInt("a", 1);
     r.store->commit();
     r.store.reset();
     EXPECT_EQ(open().store->getInt("a"), 1);
+}
+
+// A game killed while it made the store leaves an empty file and no PATH-id: nothing was
+// ever saved there, and the next start makes the store without a word.
+TEST_F(SqliteStoreTest, AnEmptyFileNeverAStoreIsMadeOne) {
+    writeFile(storePath(), "");
+    OpenResult r = open();
+    EXPECT_TRUE(r.kept);
+    EXPECT_THAT(r.notices, IsEmpty());
     EXPECT_FALSE(fs::exists(dir_ / "prefs.sqlite3.damaged-1"));
 }
 
