@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A frame as the runtime runs it: the hands fill the input, then it is sampled.
 void frame(Hands& hands, Input& in, Recorder& rec) {
@@ -264,6 +265,21 @@ TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     const double far = share(talk, 0.67, 0.39), near = share(close, 0.67, 0.39);
     EXPECT_GT(near, 0.04);
     EXPECT_GT(near, 2 * far);
+}
+
+// A scenario stopped by --quit-at is not passed: its later checks never ran. The simulated time
+// counts over the restart the scenario makes.
+TEST_F(Played, AScenarioCutShortSaysSoAndCountsItsWholeTime) {
+    const fs::path scn = dir / "cut.scn";
+    std::ofstream(scn) << "wait 0.5\nrestart\nwait 0.5\nexpect camera nothing\n";
+    std::string out;
+    const int status = play("--scenario " + scn.string() + " --quit-at 0.8 --stats", out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    EXPECT_EQ(status, 0) << slurp(dir / "err.txt");
+    EXPECT_THAT(out, HasSubstr(scn.string() + ": cut at 0.80 s, before its end (--quit-at)"));
+    EXPECT_THAT(out, Not(HasSubstr("passed")));
+    EXPECT_THAT(out, HasSubstr("simulated 0.8 s"));
 }
 
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {
