@@ -253,7 +253,7 @@ public:
         device_->getSceneManager()->drawAll();
         gui::IGUIFont& font = *device_->getGUIEnvironment()->getSkin()->getFont();
         world_->drawTags(font);
-        ui_->drawHud(*driver_, font, out.presentation(), captured_, goalOnScreen());
+        ui_->drawHud(*driver_, font, out.presentation(), walking(), goalOnScreen());
         device_->getGUIEnvironment()->drawAll();
         drawNotice(font);
         if (driver_->getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();

@@ -7,6 +7,8 @@
 #include "desktop/hands.h"
 #include "desktop/irr.h"
 #include "desktop/recorder.h"
+#include "desktop/window_settings.h"
+#include "engine/store/sqlite_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,6 +84,46 @@ TEST(Hands, KeysAxesAndTapsReachTheInputAndTheRecording) {
     std::vector<std::string> problems;
     parseScenario("rec.scn", text, problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The look gathered over the drawn frames (mouse, Q and E) is the one MouseX of the next
+// simulation frame; Escape is a key of the game.
+TEST(Hands, TheLookOfTheDrawnFramesIsSummedIntoOneFrameAndEscapeIsAKey) {
+    Hands hands(false);
+    Recorder rec(1);
+    Input in;
+    hands.mouseMoved(10, 0);
+    hands.turnFor(0.01);
+    hands.key(irr::KEY_KEY_E, true);
+    hands.turnFor(0.02); // a turn of 50 units a second, for 20 ms
+    EXPECT_FLOAT_EQ(hands.pendingLookX(), 2.0f);
+    hands.key(irr::KEY_ESCAPE, true);
+    frame(hands, in, rec);
+    EXPECT_FLOAT_EQ(in.axis(Axis::MouseX), 2.0f);
+    EXPECT_TRUE(in.wentDown(Key::Escape));
+    EXPECT_EQ(hands.pendingLookX(), 0.0f);
+    hands.key(irr::KEY_KEY_E, false);
+    hands.key(irr::KEY_KEY_Q, true);
+    hands.turnFor(0.02);
+    frame(hands, in, rec);
+    EXPECT_FLOAT_EQ(in.axis(Axis::MouseX), -1.0f);
+    // The focus goes: nothing stays held, and nothing turns on.
+    hands.releaseAll();
+    hands.turnFor(0.02);
+    frame(hands, in, rec);
+    EXPECT_EQ(in.axis(Axis::MouseX), 0.0f);
+    EXPECT_FALSE(in.held(Key::Escape));
+}
+
+TEST(WindowSettings, AreKeptBesideTheOtherDesktopSettingsAndBadOnesReadAsTheDefault) {
+    auto store = makeMemoryStore();
+    EXPECT_EQ(readWindow(*store), (WindowSettings{1280, 720, false}));
+    saveWindow(*store, {1280, 720, false});
+    EXPECT_TRUE(store->entries().empty()) << "nothing changed, nothing written";
+    saveWindow(*store, {1024, 600, true});
+    EXPECT_EQ(readWindow(*store), (WindowSettings{1024, 600, true}));
+    store->setInt("DeskWindowWidth", 100000);
+    EXPECT_EQ(readWindow(*store), (WindowSettings{1280, 720, true}));
 }
 
 TEST(Recorder, ClicksAndTypedTextsReadBackAsScenarioCommands) {
