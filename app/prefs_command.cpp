@@ -53,8 +53,6 @@ std::optional<std::int32_t> parseInt(std::string_view text, std::string& error) 
     return std::nullopt;
 }
 
-}
-
 int fail(std::ostream& err, int status, const std::string& message) {
     err << "village prefs: " << message << '\n';
     return status;

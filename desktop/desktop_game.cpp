@@ -4,12 +4,12 @@
 #include "app/scenario.h"
 #include "app/scenario_player.h"
 #include "app/system_platform.h"
+#include "desktop/display.h"
 #include "desktop/glyph_font.h"
 #include "desktop/hands.h"
 #include "desktop/recorder.h"
 #include "desktop/sound_stage.h"
 #include "desktop/ui_view.h"
-#include "desktop/vsync.h"
 #include "desktop/window_settings.h"
 #include "desktop/world_view.h"
 #include "engine/controller.h"
@@ -67,16 +67,11 @@ struct Forward final : IEventReceiver {
     bool OnEvent(const SEvent& e) override { return to && to->OnEvent(e); }
 };
 
-// The display's own size, asked of a null device so no window flickers up.
+// The display's own size; none when it cannot be asked.
 core::dimension2du desktopSize() {
-    SIrrlichtCreationParameters p;
-    p.DriverType = video::EDT_NULL;
-    p.LoggingLevel = ELL_NONE;
-    IrrlichtDevice* probe = createDeviceEx(p);
-    if (!probe) return {0, 0};
-    const core::dimension2du size = probe->getVideoModeList()->getDesktopResolution();
-    probe->drop();
-    return size;
+    int w = 0, h = 0;
+    if (!screenSize(w, h)) return {0, 0};
+    return {static_cast<u32>(w), static_cast<u32>(h)};
 }
 
 IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream& err) {
@@ -94,7 +89,9 @@ IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream
             << "x" << w.height << "\n";
     }
     p.WindowSize = core::dimension2du(static_cast<u32>(w.width), static_cast<u32>(w.height));
-    p.Fullscreen = w.fullscreen;
+    // OpenGL's window fills the screen through the window manager (fillScreen), so it can go
+    // back and forth; the software renderer's through Irrlicht, on a new window each time.
+    p.Fullscreen = w.fullscreen && w.software;
     p.Stencilbuffer = true;
     p.AntiAlias = w.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
     p.Vsync = false; // Irrlicht 1.8 asks GLX for it before its context is current: an X error
@@ -112,7 +109,11 @@ IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream
     if (!d) return nullptr;
     w.vsync = !w.software && askForVsync();
     d->setWindowCaption(L"Village");
-    d->setResizable(!w.fullscreen);
+    d->setResizable(true);
+    if (w.fullscreen && !w.software) {
+        const video::SExposedVideoData& x = d->getVideoDriver()->getExposedVideoData();
+        fillScreen(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window, true, w.width, w.height);
+    }
     return d;
 }
 
@@ -131,6 +132,7 @@ public:
         shotTaken_.assign(o.screenshots.size(), false);
         clicks_.reserve(16);
         frameLength_ = 1'000'000 / std::max(1, host.config().fps);
+        windowedW_ = wish.width, windowedH_ = wish.height;
     }
     ~Desktop() override { closeWindow(); }
 
@@ -150,7 +152,8 @@ public:
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
     bool screenshotFailed() const { return shotFailed_; }
     double simulated() const { return toSeconds(simulated_); }
-    const WindowWish& window() const { return wish_; }
+    // The window as the player leaves it: its size as a window, and whether it fills the screen.
+    WindowSettings window() const { return {windowedW_, windowedH_, wish_.fullscreen}; }
 
     // The views follow the game when it boots or loads a scene.
     void mirror() {
@@ -170,7 +173,7 @@ public:
 
     void afterFrame() override {
         Runtime& rt = host_.runtime();
-        simulated_ += rt.frameLength();
+        simulated_ += rt.frameTime(); // paused time counts: --quit-at and --stats are the clock's
         if (recorder_) recorder_->frameRan();
         mirror();
         if (sound_)
@@ -250,7 +253,7 @@ public:
         device_->getSceneManager()->drawAll();
         gui::IGUIFont& font = *device_->getGUIEnvironment()->getSkin()->getFont();
         world_->drawTags(font);
-        ui_->drawHud(*driver_, font, out.presentation(), captured_, goalOnScreen());
+        ui_->drawHud(*driver_, font, out.presentation(), walking(), goalOnScreen());
         device_->getGUIEnvironment()->drawAll();
         drawNotice(font);
         if (driver_->getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();
@@ -391,28 +394,36 @@ private:
         }
     }
 
-    // F11 or Alt+Enter: the same game in a window of the other kind.
+    // F11 or Alt+Enter: the same game over the whole screen, or back in its window.
     void toggleFullscreen() {
         toggleWanted_ = false;
         alt_ = false;
-        WindowWish next = wish_;
-        next.fullscreen = !wish_.fullscreen;
-        if (!next.fullscreen)
+        const bool on = !wish_.fullscreen;
+        if (on) windowedW_ = wish_.width, windowedH_ = wish_.height;
+        settled_ = Wall::now() + std::chrono::seconds(1);
+        if (driver_->getDriverType() == video::EDT_OPENGL) {
+            const video::SExposedVideoData& x = driver_->getExposedVideoData();
+            fillScreen(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window, on, windowedW_,
+                       windowedH_);
+            wish_.fullscreen = on;
+            if (!on) wish_.width = windowedW_, wish_.height = windowedH_;
+        } else { // a new window of the other kind
+            WindowWish next = wish_;
+            next.fullscreen = on;
             next.width = windowedW_, next.height = windowedH_;
-        else
-            windowedW_ = wish_.width, windowedH_ = wish_.height;
-        closeWindow();
-        wish_ = next;
-        if (!open()) { // back to what worked
-            wish_.fullscreen = !wish_.fullscreen;
-            if (!open()) std::abort();
+            closeWindow();
+            wish_ = next;
+            if (!open()) { // back to what worked
+                wish_.fullscreen = !on;
+                if (!open()) std::abort();
+            }
+            boots_ = ~0ull; // new views on the new window
+            laidOut_ = {};
+            fontPixels_ = 0;
+            captured_ = false;
+            mirror();
         }
-        boots_ = ~0ull; // new views on the new window
-        laidOut_ = {};
-        fontPixels_ = 0;
-        captured_ = false;
-        mirror();
-        if (!player_) saveWindow(host_.store(), {wish_.width, wish_.height, wish_.fullscreen});
+        if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
     }
 
     void closeWindow() {
@@ -503,6 +514,7 @@ private:
     bool captureWanted_ = true, captured_ = false, wasActive_ = true;
     bool toggleWanted_ = false, alt_ = false;
     int windowedW_ = 1280, windowedH_ = 720;
+    Wall::time_point settled_{};
     core::dimension2du laidOut_{};
     int fontPixels_ = 0;
     std::wstring notice_;
@@ -596,10 +608,14 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         }
         host.quit();
         trace.flush();
-        if (stop == Stop::quitAt || stop == Stop::closed)
-            out << scenario->path << ": cut at " << desktop.simulated() << " s, before its end ("
+        if (stop == Stop::quitAt || stop == Stop::closed) { // its checks after it never ran
+            std::ostringstream at;
+            at.setf(std::ios::fixed);
+            at.precision(2);
+            at << desktop.simulated();
+            out << scenario->path << ": cut at " << at.str() << " s, before its end ("
                 << (stop == Stop::quitAt ? "--quit-at" : "the window closed") << ")\n";
-        else
+        } else
             out << (status == 0) << " passed, " << (status != 0) << " failed\n";
     } else {
         std::vector<std::string> problems = host.boot();
@@ -616,8 +632,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             for (auto& p : desktop.problems()) err << p << "\n";
             status = 2;
         }
-        const WindowWish& w = desktop.window();
-        saveWindow(store.store(), {w.width, w.height, w.fullscreen});
+        saveWindow(store.store(), desktop.window());
     }
     const double simulated = desktop.simulated();
     const double frames = static_cast<double>(desktop.drawn());

@@ -51,7 +51,7 @@ video::SColor rgb(std::uint32_t c, u32 alpha = 255) {
 } // namespace
 
 UiView::UiView(IrrlichtDevice& device, Scene& scene)
-    : gui_(*device.getGUIEnvironment()), scene_(scene) {
+    : gui_(*device.getGUIEnvironment()), driver_(*device.getVideoDriver()), scene_(scene) {
     gui::IGUISkin* skin = gui_.getSkin();
     skin->setColor(gui::EGDC_3D_FACE, video::SColor(240, 190, 120, 40));
     skin->setColor(gui::EGDC_BUTTON_TEXT, video::SColor(255, 255, 255, 255));
@@ -73,6 +73,42 @@ UiView::UiView(IrrlichtDevice& device, Scene& scene)
 
 UiView::~UiView() {
     gui_.clear();
+}
+
+// A button that stands for a thing the scene pictures (a bag's item and its card of the same
+// name) shows that thing's colour as its picture, until real art exists.
+std::optional<std::uint32_t> UiView::pictureOf(const std::string& caption) const {
+    if (caption.empty()) return std::nullopt;
+    for (const Object& o : scene_.objects())
+        if (const Widget* w = o.widget();
+            w && w->kind == WidgetKind::image && w->colored && w->caption == caption)
+            return w->color;
+    return std::nullopt;
+}
+
+// A generated card: the colour, lighter towards the top, in a dark frame, a lighter band where
+// the caption sits.
+video::ITexture* UiView::cardTexture(std::uint32_t color) {
+    const std::string name = "village-card-" + std::to_string(color);
+    if (video::ITexture* t = driver_.getTexture(name.c_str())) return t;
+    constexpr u32 kW = 96, kH = 48;
+    video::IImage* img = driver_.createImage(video::ECF_A8R8G8B8, core::dimension2du(kW, kH));
+    const video::SColor base = rgb(color);
+    for (u32 y = 0; y < kH; ++y)
+        for (u32 x = 0; x < kW; ++x) {
+            const bool frame = x < 2 || y < 2 || x >= kW - 2 || y >= kH - 2;
+            const f32 light = 1.25f - 0.5f * static_cast<f32>(y) / static_cast<f32>(kH);
+            auto ch = [&](u32 c) {
+                return std::min<u32>(255, static_cast<u32>(static_cast<f32>(c) * light));
+            };
+            video::SColor c(255, ch(base.getRed()), ch(base.getGreen()), ch(base.getBlue()));
+            if (y > kH * 5 / 8 && y < kH - 4 && !frame)
+                c = c.getInterpolated(video::SColor(255, 20, 20, 20), 0.55f);
+            img->setPixel(x, y, frame ? video::SColor(255, 20, 24, 30) : c);
+        }
+    video::ITexture* t = driver_.addTexture(name.c_str(), img);
+    img->drop();
+    return t;
 }
 
 // A widget: what its scene calls one (`ui`), or a button, label or text input.
@@ -174,7 +210,15 @@ void UiView::build(Object& o) {
         shown = wd && !wd->caption.empty()                ? wd->caption
                 : o.label() && !o.label()->text().empty() ? o.label()->text()
                                                           : o.name();
-        e = gui_.addButton(r, under, id, wide(shown).c_str());
+        gui::IGUIButton* b = gui_.addButton(r, under, id, wide(shown).c_str());
+        if (const std::optional<std::uint32_t> color = pictureOf(shown)) {
+            if (video::ITexture* card = cardTexture(*color)) {
+                b->setImage(card);
+                b->setPressedImage(card);
+                b->setScaleImage(true);
+            }
+        }
+        e = b;
     } else if (TextInput* in = o.input()) {
         shown = in->text();
         gui::IGUIEditBox* box = gui_.addEditBox(wide(shown).c_str(), r, true, under, id);

@@ -66,8 +66,11 @@ private:
     irr::core::recti canvasRectFor(Object& o, Element* parent);
     irr::core::recti scaled(const irr::core::recti& canvas, bool top) const;
     void build(Object& o);
+    std::optional<std::uint32_t> pictureOf(const std::string& caption) const;
+    irr::video::ITexture* cardTexture(std::uint32_t color);
 
     irr::gui::IGUIEnvironment& gui_;
+    irr::video::IVideoDriver& driver_;
     Scene& scene_;
     std::vector<Element> elements_;
     irr::gui::IGUIStaticText* subtitle_ = nullptr;

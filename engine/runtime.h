@@ -72,6 +72,8 @@ public:
     Time gameNow() const { return gameNow_; }
     // The game time the last frame took: 0 while paused.
     Time frameLength() const { return gameNow_ - gamePrevious_; }
+    // The frame's own length on the frame clock, which runs on while paused.
+    Time frameTime() const { return now_ - previous_; }
     // The game stands still from the next frame on (the story's pause panel); the scene's load
     // clears it.
     void setPaused(bool on) {

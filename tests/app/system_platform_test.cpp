@@ -68,5 +68,26 @@ TEST(SystemPlatform, AMissingOpenerOpensNothingAndTheGameGoesOn) {
     EXPECT_EQ(traced.str(), "0.000 open-url \"https://example.org\"\n0.000 keep-awake\n");
 }
 
+// A link that could not be opened is said once, for the desktop to show; one that opened is not.
+TEST(SystemPlatform, ALinkNoBrowserOpenedIsSaidOnceAndTheGameGoesOn) {
+    struct Case {
+        const char* opener;
+        bool said;
+    };
+    for (const Case& c :
+         {Case{"/nonexistent/opener", true}, Case{"false", true}, Case{"true", false}}) {
+        SCOPED_TRACE(c.opener);
+        SystemPlatform platform(c.opener);
+        platform.openUrl("https://example.org/vote");
+        platform.waitForOpeners();
+        const std::optional<std::string> notice = platform.takeNotice();
+        if (c.said)
+            EXPECT_EQ(notice, "No web browser could be opened for https://example.org/vote");
+        else
+            EXPECT_EQ(notice, std::nullopt);
+        EXPECT_EQ(platform.takeNotice(), std::nullopt) << "said once";
+    }
+}
+
 } // namespace
 } // namespace village

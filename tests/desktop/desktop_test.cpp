@@ -7,6 +7,8 @@
 #include "desktop/hands.h"
 #include "desktop/irr.h"
 #include "desktop/recorder.h"
+#include "desktop/window_settings.h"
+#include "engine/store/sqlite_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A frame as the runtime runs it: the hands fill the input, then it is sampled.
 void frame(Hands& hands, Input& in, Recorder& rec) {
@@ -81,6 +84,46 @@ TEST(Hands, KeysAxesAndTapsReachTheInputAndTheRecording) {
     std::vector<std::string> problems;
     parseScenario("rec.scn", text, problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The look gathered over the drawn frames (mouse, Q and E) is the one MouseX of the next
+// simulation frame; Escape is a key of the game.
+TEST(Hands, TheLookOfTheDrawnFramesIsSummedIntoOneFrameAndEscapeIsAKey) {
+    Hands hands(false);
+    Recorder rec(1);
+    Input in;
+    hands.mouseMoved(10, 0);
+    hands.turnFor(0.01);
+    hands.key(irr::KEY_KEY_E, true);
+    hands.turnFor(0.02); // a turn of 50 units a second, for 20 ms
+    EXPECT_FLOAT_EQ(hands.pendingLookX(), 2.0f);
+    hands.key(irr::KEY_ESCAPE, true);
+    frame(hands, in, rec);
+    EXPECT_FLOAT_EQ(in.axis(Axis::MouseX), 2.0f);
+    EXPECT_TRUE(in.wentDown(Key::Escape));
+    EXPECT_EQ(hands.pendingLookX(), 0.0f);
+    hands.key(irr::KEY_KEY_E, false);
+    hands.key(irr::KEY_KEY_Q, true);
+    hands.turnFor(0.02);
+    frame(hands, in, rec);
+    EXPECT_FLOAT_EQ(in.axis(Axis::MouseX), -1.0f);
+    // The focus goes: nothing stays held, and nothing turns on.
+    hands.releaseAll();
+    hands.turnFor(0.02);
+    frame(hands, in, rec);
+    EXPECT_EQ(in.axis(Axis::MouseX), 0.0f);
+    EXPECT_FALSE(in.held(Key::Escape));
+}
+
+TEST(WindowSettings, AreKeptBesideTheOtherDesktopSettingsAndBadOnesReadAsTheDefault) {
+    auto store = makeMemoryStore();
+    EXPECT_EQ(readWindow(*store), (WindowSettings{1280, 720, false}));
+    saveWindow(*store, {1280, 720, false});
+    EXPECT_TRUE(store->entries().empty()) << "nothing changed, nothing written";
+    saveWindow(*store, {1024, 600, true});
+    EXPECT_EQ(readWindow(*store), (WindowSettings{1024, 600, true}));
+    store->setInt("DeskWindowWidth", 100000);
+    EXPECT_EQ(readWindow(*store), (WindowSettings{1280, 720, true}));
 }
 
 TEST(Recorder, ClicksAndTypedTextsReadBackAsScenarioCommands) {
@@ -266,6 +309,21 @@ TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     const double far = share(talk, 0.67, 0.39), near = share(close, 0.67, 0.39);
     EXPECT_GT(near, 0.04);
     EXPECT_GT(near, 2 * far);
+}
+
+// A scenario stopped by --quit-at is not passed: its later checks never ran. The simulated time
+// counts over the restart the scenario makes.
+TEST_F(Played, AScenarioCutShortSaysSoAndCountsItsWholeTime) {
+    const fs::path scn = dir / "cut.scn";
+    std::ofstream(scn) << "wait 0.5\nrestart\nwait 0.5\nexpect camera nothing\n";
+    std::string out;
+    const int status = play("--scenario " + scn.string() + " --quit-at 0.8 --stats", out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    EXPECT_EQ(status, 0) << slurp(dir / "err.txt");
+    EXPECT_THAT(out, HasSubstr(scn.string() + ": cut at 0.80 s, before its end (--quit-at)"));
+    EXPECT_THAT(out, Not(HasSubstr("passed")));
+    EXPECT_THAT(out, HasSubstr("simulated 0.8 s"));
 }
 
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {

@@ -1,0 +1,17 @@
+#pragma once
+// What the desktop asks of the X display beside Irrlicht: the screen's size, and the wait for
+// the display's refresh at each swap. Irrlicht 1.8's own vsync request goes to GLX before its
+// context is current, which X refuses with an error; this asks once the window's context is
+// made. Kept apart so that no X11 macro meets an Irrlicht header.
+
+namespace village {
+
+// True when the driver took the request (whether the display then waits is its own affair).
+bool askForVsync();
+// The size of the default screen of $DISPLAY; false when there is none.
+bool screenSize(int& width, int& height);
+// The window over the whole screen, or back to a window of width x height: asked of the window
+// manager where there is one, else done to the window itself. display is the X Display*.
+void fillScreen(void* display, unsigned long window, bool on, int width, int height);
+
+} // namespace village

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Plays the desktop game with real X input under the virtual display this runs in (xvfb-run),
+# as a player would, and leaves what the game recorded. Usage:
+#   real_input.sh VILLAGE_BIN DIR CASE
+# CASE: look (openbox; the mouse turns the view, Escape frees it), resize (openbox; the window
+# made smaller, a button clicked where the new layout puts it), hold (no window manager; W held
+# for two seconds). The recording is DIR/rec.scn, the game's output DIR/out.txt.
+set -u
+bin=$1 dir=$2 case=$3
+store=$dir/store.sqlite3
+rm -f "$store" "$dir/rec.scn"
+"$bin" prefs --store "$store" set SvPanelStarttxt 1 >/dev/null
+wm=
+if [ "$case" != hold ]; then
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+fi
+"$bin" play --software --window 640x360 --store "$store" --record "$dir/rec.scn" \
+    --quit-at "${QUIT_AT:-12}" >"$dir/out.txt" 2>&1 &
+game=$!
+for _ in $(seq 50); do
+    win=$(xdotool search --name '^Village$' 2>/dev/null | head -1)
+    [ -n "$win" ] && break
+    sleep 0.2
+done
+sleep 1.5
+mark() { echo "mark $1" >>"$dir/marks.txt"; }
+case $case in
+look)
+    xdotool mousemove --window "$win" 320 78 click 1 # Story
+    sleep 5                                          # the loading card goes
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove_relative -- 30 0
+        sleep 0.1
+    done
+    sleep 0.5
+    xdotool key Escape
+    sleep 0.5
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove_relative -- 30 0
+        sleep 0.1
+    done
+    ;;
+resize)
+    xdotool windowsize "$win" 400 300
+    sleep 1.5
+    # Story heads the main menu: at (640, 157) of the canvas, which fills 400x225 of the window
+    # now, 37 pixels down.
+    xdotool mousemove --window "$win" 200 86 click 1
+    ;;
+hold)
+    xdotool mousemove --window "$win" 320 78 click 1 # Story
+    sleep 5
+    xdotool keydown w
+    sleep 2
+    xdotool keyup w
+    ;;
+esac
+wait "$game"
+[ -n "$wm" ] && kill "$wm" 2>/dev/null
+exit 0

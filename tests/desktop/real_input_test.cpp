@@ -1,0 +1,89 @@
+// The desktop game played with real X input (xdotool) under a virtual display, with a window
+// manager (openbox) and without one: what reached the game is read from its recording.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace village::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+bool have(const char* program) {
+    return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+class RealInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* p : {"xvfb-run", "xdotool", "openbox"})
+            if (!have(p)) GTEST_SKIP() << "no " << p << " on this machine";
+        dir_ = fs::temp_directory_path() / ("village-input-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    // The recording's lines, frames left out.
+    std::vector<std::string> play(const std::string& which) {
+        const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " +
+                                std::string(VILLAGE_SOURCE) + "/tests/desktop/real_input.sh " +
+                                VILLAGE_BIN + " " + dir_.string() + " " + which;
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+        std::ifstream in(dir_ / "rec.scn");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);)
+            if (!l.starts_with("#") && !l.starts_with("frames")) lines.push_back(l);
+        return lines;
+    }
+    std::string output() const {
+        std::ifstream in(dir_ / "out.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir_;
+};
+
+TEST_F(RealInput, TheMouseTurnsTheViewWhileWalkingAndEscapeFreesIt) {
+    const std::vector<std::string> rec = play("look");
+    ASSERT_THAT(rec, Contains("click BtnStroyGame")) << output();
+    const auto escape = std::find(rec.begin(), rec.end(), "hold Escape");
+    ASSERT_NE(escape, rec.end()) << output();
+    const auto turns = [](auto from, auto to) {
+        return std::count_if(from, to, [](const std::string& l) {
+            return l.starts_with("axis MouseX") && l != "axis MouseX 0";
+        });
+    };
+    EXPECT_GE(turns(rec.begin(), escape), 3) << "the mouse turns the view";
+    EXPECT_EQ(turns(escape, rec.end()), 0) << "after Escape the mouse is the player's";
+}
+
+TEST_F(RealInput, AWindowMadeSmallerLaysItsPanelsOutAgain) {
+    EXPECT_THAT(play("resize"), Contains("click BtnStroyGame")) << output();
+}
+
+TEST_F(RealInput, AKeyHeldWithoutAWindowManagerIsOneHold) {
+    const std::vector<std::string> rec = play("hold");
+    ASSERT_THAT(rec, Contains("click BtnStroyGame")) << output();
+    EXPECT_EQ(std::count(rec.begin(), rec.end(), "axis Vertical 1"), 1);
+    EXPECT_EQ(std::count(rec.begin(), rec.end(), "axis Vertical 0"), 1);
+    EXPECT_THAT(output(), Not(HasSubstr("passed")));
+}
+
+} // namespace
+} // namespace village::test
