@@ -157,6 +157,7 @@ void UiView::build(Object& o) {
     } else if (TextInput* in = o.input()) {
         shown = in->text();
         e = gui_.addEditBox(wide(shown).c_str(), r, true, under, id);
+        static_cast<gui::IGUIEditBox*>(e)->setMax(TextInput::kMaxChars); // what the game keeps
     } else if (isPanel(o)) {
         // A panel is a tinted card with its title at the top; a group inside a panel is a card
         // only when it has a colour of its own.
