@@ -1,6 +1,7 @@
 #include "desktop/mixer.h"
 
 #include "engine/object.h"
+#include "engine/read_file.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 
@@ -8,10 +9,16 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace village {
+
+namespace {
+// Twelve minutes of CD-quality sound: longer than any clip of the game.
+constexpr std::uint64_t kMaxSoundFileBytes = 128ull << 20;
+} // namespace
 
 namespace {
 
@@ -64,10 +71,16 @@ const Mixer::Sound& Mixer::sound(const Clip& clip) {
     Sound s;
     s.kind = config_.book ? config_.book->kindOf(name) : SoundKind::effect;
     const std::filesystem::path file = config_.media / (name + ".wav");
-    s.chunk = Mix_LoadWAV(file.c_str());
+    // Read by the game first: a fifo is never waited on, /dev/zero never read without end.
+    std::string why;
+    const std::optional<std::string> bytes = readWholeFile(file, &why, kMaxSoundFileBytes);
+    if (bytes)
+        s.chunk =
+            Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!s.chunk && config_.warnings)
-        *config_.warnings << "sound: " << file.string() << " cannot be read (" << Mix_GetError()
-                          << "); " << name << " plays silently\n";
+        *config_.warnings << "sound: " << file.string() << " cannot be read ("
+                          << (bytes ? std::string(Mix_GetError()) : why) << "); " << name
+                          << " plays silently\n";
     return sounds_.emplace(name, s).first->second;
 }
 

@@ -223,6 +223,7 @@ void UiView::build(Object& o) {
         shown = in->text();
         gui::IGUIEditBox* box = gui_.addEditBox(wide(shown).c_str(), r, true, under, id);
         box->setOverrideColor(video::SColor(255, 25, 25, 35)); // readable on the light field
+        box->setMax(TextInput::kMaxChars);                     // what the game keeps
         e = box;
     } else if (kind == WidgetKind::panel) {
         // A panel is a tinted card with its title at the top; a group inside a panel is a card

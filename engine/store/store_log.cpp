@@ -89,14 +89,64 @@ bool readAll(int fd, std::uint64_t size, std::string& out) {
     return true;
 }
 
-// PATH-id: "VLGID\1\0\0", store, flags, current salts, previous salts, checksum; big-endian.
+// PATH-id: two slots of 64 bytes, each "VLGID\1\0\0", sequence, store, flags, current salts,
+// previous salts, checksum (big-endian). A change is written over the older slot and synced:
+// one small write, no new file, and a write cut short by a power loss leaves the other slot.
 constexpr unsigned char kIdMagic[8] = {'V', 'L', 'G', 'I', 'D', 1, 0, 0};
-constexpr std::size_t kIdBytes = 8 + 4 * 7;
+constexpr std::size_t kIdRecord = 8 + 4 * 8;
+constexpr std::size_t kIdSlot = 64;
 
 std::uint32_t idChecksum(const unsigned char* b, std::size_t n) {
     std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
     return h;
+}
+
+struct Slot {
+    std::uint32_t sequence = 0;
+    StoreIdentity id;
+};
+
+std::optional<Slot> parseSlot(const unsigned char* b) {
+    if (std::memcmp(b, kIdMagic, 8) != 0 || idChecksum(b, kIdRecord - 4) != be32(b + kIdRecord - 4))
+        return std::nullopt;
+    Slot s;
+    s.sequence = be32(b + 8);
+    s.id.store = be32(b + 12);
+    const std::uint32_t flags = be32(b + 16);
+    s.id.hasCurrent = (flags & 1) != 0;
+    s.id.hasPrevious = (flags & 2) != 0;
+    s.id.current1 = be32(b + 20);
+    s.id.current2 = be32(b + 24);
+    s.id.previous1 = be32(b + 28);
+    s.id.previous2 = be32(b + 32);
+    return s;
+}
+
+void putSlot(unsigned char* b, std::uint32_t sequence, const StoreIdentity& id) {
+    std::memset(b, 0, kIdSlot);
+    std::memcpy(b, kIdMagic, 8);
+    putBe32(b + 8, sequence);
+    putBe32(b + 12, id.store);
+    putBe32(b + 16, (id.hasCurrent ? 1u : 0u) | (id.hasPrevious ? 2u : 0u));
+    putBe32(b + 20, id.current1);
+    putBe32(b + 24, id.current2);
+    putBe32(b + 28, id.previous1);
+    putBe32(b + 32, id.previous2);
+    putBe32(b + kIdRecord - 4, idChecksum(b, kIdRecord - 4));
+}
+
+// The newer of the two slots that are whole, and which slot it is.
+std::optional<std::pair<Slot, int>> latestSlot(const unsigned char* b, std::size_t size) {
+    std::optional<std::pair<Slot, int>> best;
+    for (int i = 0; i < 2; ++i) {
+        if (size < static_cast<std::size_t>(i) * kIdSlot + kIdRecord) break;
+        std::optional<Slot> s = parseSlot(b + static_cast<std::size_t>(i) * kIdSlot);
+        if (!s) continue;
+        if (!best || static_cast<std::int32_t>(s->sequence - best->first.sequence) > 0)
+            best = std::pair{*s, i};
+    }
+    return best;
 }
 
 } // namespace
@@ -137,39 +187,44 @@ std::optional<StoreIdentity> readIdentity(const fs::path& store) {
     int err = 0;
     const int fd = openRegular(identityPath(store), err);
     if (fd < 0) return std::nullopt;
-    unsigned char b[kIdBytes + 1];
+    unsigned char b[2 * kIdSlot] = {};
     const ssize_t n = ::pread(fd, b, sizeof b, 0);
     ::close(fd);
-    if (n != static_cast<ssize_t>(kIdBytes) || std::memcmp(b, kIdMagic, 8) != 0 ||
-        idChecksum(b, kIdBytes - 4) != be32(b + kIdBytes - 4))
-        return std::nullopt;
-    StoreIdentity id;
-    id.store = be32(b + 8);
-    const std::uint32_t flags = be32(b + 12);
-    id.hasCurrent = (flags & 1) != 0;
-    id.hasPrevious = (flags & 2) != 0;
-    id.current1 = be32(b + 16);
-    id.current2 = be32(b + 20);
-    id.previous1 = be32(b + 24);
-    id.previous2 = be32(b + 28);
-    return id;
+    if (n <= 0) return std::nullopt;
+    auto latest = latestSlot(b, static_cast<std::size_t>(n));
+    if (!latest) return std::nullopt;
+    return latest->first.id;
 }
 
 bool writeIdentity(const fs::path& store, const StoreIdentity& id) {
-    unsigned char b[kIdBytes];
-    std::memcpy(b, kIdMagic, 8);
-    putBe32(b + 8, id.store);
-    putBe32(b + 12, (id.hasCurrent ? 1u : 0u) | (id.hasPrevious ? 2u : 0u));
-    putBe32(b + 16, id.current1);
-    putBe32(b + 20, id.current2);
-    putBe32(b + 24, id.previous1);
-    putBe32(b + 28, id.previous2);
-    putBe32(b + kIdBytes - 4, idChecksum(b, kIdBytes - 4));
-    // One temporary name per process: two openers of one store never share a half-written file.
     const fs::path target = identityPath(store);
+    int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        unsigned char b[2 * kIdSlot] = {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::pread(fd, b, sizeof b, 0) != static_cast<ssize_t>(sizeof b)) {
+            ::close(fd);
+            fd = -1; // not ours as it should be: made anew below
+        } else {
+            auto latest = latestSlot(b, sizeof b);
+            const std::uint32_t sequence = latest ? latest->first.sequence + 1 : 1;
+            const int slot = latest ? 1 - latest->second : 0;
+            unsigned char record[kIdSlot];
+            putSlot(record, sequence, id);
+            bool ok = ::pwrite(fd, record, kIdSlot, static_cast<off_t>(slot) * kIdSlot) ==
+                          static_cast<ssize_t>(kIdSlot) &&
+                      ::fdatasync(fd) == 0;
+            ok = ::close(fd) == 0 && ok;
+            return ok;
+        }
+    }
+    // A new file, whole or not at all: written beside and renamed into place. One temporary
+    // name per process, so two openers never share a half-written file.
+    unsigned char b[2 * kIdSlot] = {};
+    putSlot(b, 1, id);
     const fs::path temp = withSuffix(target, ("." + std::to_string(::getpid())).c_str());
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     bool ok = ::write(fd, b, sizeof b) == static_cast<ssize_t>(sizeof b) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

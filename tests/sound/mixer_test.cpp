@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace village {
@@ -190,6 +191,28 @@ TEST_F(MixerTest, MissingSoundPlaysSilentlyForItsLengthAndIsNamedOnce) {
     EXPECT_EQ(w.find(file), w.rfind(file)) << "named once: " << w;
     EXPECT_EQ(logOf({"auT2"}),
               (std::vector<std::string>{"0.000 play-silent auT2", "1.000 play-silent auT2"}));
+    fs::remove_all(media);
+}
+
+// A fifo or a folder where a sound goes is refused at once, never waited on: the start goes on
+// and the clip plays silently, said with what the file is.
+TEST_F(MixerTest, WhatIsNotASoundFileIsRefusedAtOnce) {
+    const fs::path media =
+        fs::temp_directory_path() / ("village-mixer-odd-" + std::to_string(getpid()));
+    fs::create_directories(media);
+    ASSERT_EQ(::mkfifo((media / "auT2.wav").c_str(), 0644), 0);
+    fs::create_directory(media / "auaT2.wav");
+    launch(media);
+    clip("auT2").play();
+    clip("auaT2").play();
+    heard();
+    const std::string w = warnings_.str();
+    EXPECT_NE(w.find((media / "auT2.wav").string() + " cannot be read (it is not a regular file)"),
+              std::string::npos)
+        << w;
+    EXPECT_NE(w.find((media / "auaT2.wav").string() + " cannot be read (it is a folder"),
+              std::string::npos)
+        << w;
     fs::remove_all(media);
 }
 

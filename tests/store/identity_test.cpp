@@ -163,6 +163,24 @@ TEST_F(ForeignLog, TheStoresOwnLogIsReadWithItsLatestSave) {
     EXPECT_EQ(r.store->getInt("late"), 1);
 }
 
+// PATH-id is written over its older slot, before the log's header: a write cut short there by a
+// power loss leaves the newer slot, which still vouches for the log on disk.
+TEST_F(ForeignLog, APathIdWriteCutShortLeavesTheOtherSlot) {
+    std::string id = a_.id;
+    ASSERT_EQ(id.size(), 128u);
+    auto sequence = [&](int slot) {
+        const auto* b = reinterpret_cast<const unsigned char*>(id.data()) + slot * 64 + 8;
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 |
+               b[3];
+    };
+    const int older = sequence(0) < sequence(1) ? 0 : 1;
+    for (int i = 0; i < 20; ++i) id[static_cast<std::size_t>(older * 64 + 10 + i)] = '\x5a';
+    const fs::path p = put(a_.main, a_.wal, &id);
+    OpenResult r = openStore(p);
+    EXPECT_THAT(r.notices, IsEmpty());
+    EXPECT_EQ(r.store->getInt("late"), 1);
+}
+
 // Each generation of the log is known beside the store before it is written: a game that
 // commits far past the log's restarts, killed or not, reopens with every save and no notice.
 TEST_F(ForeignLog, ALogThatStartedOverManyTimesIsStillTheStoresOwn) {
