@@ -372,12 +372,14 @@ Sequence scMenu::loading() {
 
 void scMenu::BtnMainmenuSetting() {
     panelSetting->show();
+    showChoicesInForce(panelSetting);
 }
 void scMenu::btnCloseSetting() {
     panelSetting->hide();
 }
 void scMenu::buttOpenSettingP2() {
     panelSettingPage2->show();
+    showChoicesInForce(panelSettingPage2);
 }
 void scMenu::buttCloseSettingP2() {
     panelSettingPage2->hide();

@@ -178,6 +178,10 @@ private:
     void language(std::int32_t value);
     void graphics(int quality, bool probes, bool grees, std::int32_t value);
     void look(float horizontal, float vertical, std::int32_t preset);
+    std::int32_t lookPresetInForce() const;
+    // A page of settings (the panel, its second page, the first-run pages) opens showing the
+    // choices in force.
+    void showChoicesInForce(const Object* page);
 
     // ---- Keys and panels: Escape, the bag's key, the pause, the prompt
     Object* topPanel() const;

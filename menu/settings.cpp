@@ -8,6 +8,9 @@
 #include "race/scOnline.h"
 #include "state/scSave.h"
 
+#include <cmath>
+#include <cstddef>
+
 namespace village {
 
 namespace {
@@ -26,6 +29,29 @@ void select(Option chosen, std::initializer_list<Option> others) {
         o.image->hide();
     }
 }
+
+// The group shows the option in force (counted from 1), in the order a choice shows it, or no
+// option when none is in force.
+void showInForce(std::initializer_list<Option> options, std::int32_t inForce) {
+    const Option* chosen = inForce >= 1 && static_cast<std::size_t>(inForce) <= options.size()
+                               ? options.begin() + (inForce - 1)
+                               : nullptr;
+    if (chosen) {
+        chosen->button->hide();
+        chosen->image->show();
+    }
+    for (const Option& o : options) {
+        if (&o == chosen) continue;
+        o.button->show();
+        o.image->hide();
+    }
+}
+
+// The look presets, horizontal and vertical: Low, Standard, Fast.
+struct LookPreset {
+    float horizontal, vertical;
+};
+constexpr LookPreset kLook[3] = {{2.0f, 1.0f}, {4.0f, 2.0f}, {6.0f, 3.0f}};
 } // namespace
 
 void scMenu::describeSettings(Describe& d) {
@@ -164,17 +190,53 @@ void scMenu::look(float horizontal, float vertical, std::int32_t preset) {
 
 void scMenu::buttMuoLow() {
     select({buttMuLow, imgMuLow}, {{buttMuStandard, imgMuStandard}, {ButtMuFast, imgMuFast}});
-    look(2.0f, 1.0f, 1);
+    look(kLook[0].horizontal, kLook[0].vertical, 1);
 }
 
 void scMenu::buttMuoStandard() {
     select({buttMuStandard, imgMuStandard}, {{buttMuLow, imgMuLow}, {ButtMuFast, imgMuFast}});
-    look(4.0f, 2.0f, 2);
+    look(kLook[1].horizontal, kLook[1].vertical, 2);
 }
 
 void scMenu::buttMuoFast() {
     select({ButtMuFast, imgMuFast}, {{buttMuLow, imgMuLow}, {buttMuStandard, imgMuStandard}});
-    look(6.0f, 3.0f, 3);
+    look(kLook[2].horizontal, kLook[2].vertical, 3);
+}
+
+// Until a preset is picked, the one the controller's own sensitivity equals, if any.
+std::int32_t scMenu::lookPresetInForce() const {
+    if (lookInForce_ != 0) return lookInForce_;
+    const FirstPersonController& c = *_scPlayer->_fps;
+    for (std::int32_t i = 0; i < 3; ++i)
+        if (std::abs(c.xSensitivity() - kLook[i].horizontal) < 1e-4f &&
+            std::abs(c.ySensitivity() - kLook[i].vertical) < 1e-4f)
+            return i + 1;
+    return 0;
+}
+
+// ---- What a page of settings shows when it opens
+
+// Each group of the page shows the choice in force: on a fresh store nothing was chosen, yet
+// Farsi, Low, the first track and the controller's own look apply; and a choice made on the
+// other widget set is in force too.
+void scMenu::showChoicesInForce(const Object* page) {
+    if (page == panelSetting) {
+        showInForce({{buttFa, imgFa}, {buttTr, imgTr}}, _scPlayer->Language);
+        showInForce({{buttGfLow, imgGfLow}, {buttGfMed, imgGfMed}, {ButtGfGood, imgGfGood}},
+                    graphicsInForce_);
+        // Until a track is chosen, the first one that the launch plays.
+        showInForce({{buttMu1, imgMu1}, {buttMu2, imgMu2}, {ButtMu3, imgMu3}},
+                    musicInForce_ != 0 ? musicInForce_ : 1);
+    } else if (page == panelSettingPage2) {
+        showInForce(
+            {{buttMuLow, imgMuLow}, {buttMuStandard, imgMuStandard}, {ButtMuFast, imgMuFast}},
+            lookPresetInForce());
+    } else if (page == pftLanguage) {
+        showInForce({{DbuttFa, DimgFa}, {DbuttTr, DimgTr}}, _scPlayer->Language);
+    } else if (page == pftGraphic) {
+        showInForce({{DbuttGfLow, DimgGfLow}, {DbuttGfMed, DimgGfMed}, {DButtGfGood, DimgGfGood}},
+                    graphicsInForce_);
+    }
 }
 
 // ---- Defaults and saving: the defaults are not stored until the player saves them
@@ -195,10 +257,12 @@ void scMenu::buttSaveSetting() {
 void scMenu::buttpftTxt() {
     pftTxt->hide();
     pftLanguage->show();
+    showChoicesInForce(pftLanguage);
 }
 
 void scMenu::buttpftLanguage() {
     pftGraphic->show();
+    showChoicesInForce(pftGraphic);
     pftLanguage->hide();
 }
 

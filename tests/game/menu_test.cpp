@@ -133,19 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each side panel's close operation undoes its open one and touches nothing else.
 TEST_F(Menu, EverySidePanelClosesAgain) {
-    const std::tuple<const char*, const char*, const char*> panels[] = {
-        {"BtnMainmenuSetting", "btnCloseSetting", "panelSetting"},
-        {"buttOpenSettingP2", "buttCloseSettingP2", "panelSettingPage2"},
-        {"BtnExtra", "btnCloseExtra", "panelExtra"},
-        {"BtnHelp", "btnCloseHelp", "panelHelp"},
-        {"BtnMaker", "btnCloseMaker", "panelMaker"},
-        {"buttOpenwlkhelp", "buttClosewlkhelp", "panelWlkHelp"},
+    const std::tuple<const char*, const char*, const char*, Lines> panels[] = {
+        // The settings pages first show the choices in force that they do not show yet.
+        {"BtnMainmenuSetting",
+         "btnCloseSetting",
+         "panelSetting",
+         {"hide buttFa", "show imgFa", "hide buttMu1", "show imgMu1"}},
+        {"buttOpenSettingP2",
+         "buttCloseSettingP2",
+         "panelSettingPage2",
+         {"hide buttMuStandard", "show imgMuStandard"}},
+        {"BtnExtra", "btnCloseExtra", "panelExtra", {}},
+        {"BtnHelp", "btnCloseHelp", "panelHelp", {}},
+        {"BtnMaker", "btnCloseMaker", "panelMaker", {}},
+        {"buttOpenwlkhelp", "buttClosewlkhelp", "panelWlkHelp", {}},
     };
-    for (auto [open, close, panel] : panels) {
+    for (const auto& [open, close, panel, marks] : panels) {
         SCOPED_TRACE(panel);
         callOp(menu(), open);
         // The extras panel also writes its two counters as it opens.
-        EXPECT_EQ(effects(takeTrace(), {"call", "text"}), Lines{std::string("show ") + panel});
+        Lines opened{std::string("show ") + panel};
+        opened.insert(opened.end(), marks.begin(), marks.end());
+        EXPECT_EQ(effects(takeTrace(), {"call", "text"}), opened);
         callOp(menu(), close);
         EXPECT_EQ(effects(takeTrace()), Lines{std::string("hide ") + panel});
     }
@@ -234,7 +243,9 @@ struct Look {
 
 TEST_F(Menu, LookPresetsWriteTheControllerAndSelectTheirWidgets) {
     const FirstPersonController& c = *scene().player();
-    EXPECT_FLOAT_EQ(c.xSensitivity(), 2.0f); // the controller's own until a preset is picked
+    // The controller's own, the standard preset's, until a preset is picked
+    EXPECT_FLOAT_EQ(c.xSensitivity(), 4.0f);
+    EXPECT_FLOAT_EQ(c.ySensitivity(), 2.0f);
     const Look looks[] = {{"buttMuoLow", "buttMuLow", "imgMuLow", 2, 1},
                           {"buttMuoStandard", "buttMuStandard", "imgMuStandard", 4, 2},
                           {"buttMuoFast", "ButtMuFast", "imgMuFast", 6, 3}};

@@ -64,6 +64,7 @@ TEST_F(Replay, WalkerAndPlayerFollowTheRecordingBitForBit) {
          0x4bccf4980adfccf8ull, 0xa7ad53b393e7a7f0ull, 0xbc2dc0df19c1c491ull,
          0xc38edb1ccac1bdcbull},
     };
+    scene().player()->setSensitivity(2, 2); // the look the recording was made with
     Object& ro = object("ro");
     const PhysicsWorld& world = scene().physics();
     const FirstPersonMotor& motor = world.motor();

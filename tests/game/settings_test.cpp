@@ -232,6 +232,71 @@ TEST_F(Settings, MusicOffStopsBothTracks) {
     EXPECT_EQ(save().SvMusic, 3);
 }
 
+// ---- What a page of settings shows when it opens: the choice in force of each group
+
+const std::vector<Option> kLook = {
+    {"buttMuLow", "imgMuLow"}, {"buttMuStandard", "imgMuStandard"}, {"ButtMuFast", "imgMuFast"}};
+
+class ChoicesInForce : public Settings {
+protected:
+    // Only the option in force (counted from 1; 0 for none) shows its image instead of its
+    // button.
+    void expectShows(const std::vector<Option>& group, int inForce) {
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const bool chosen = static_cast<int>(i) + 1 == inForce;
+            EXPECT_EQ(object(group[i].button).activeSelf(), !chosen) << group[i].button;
+            EXPECT_EQ(object(group[i].image).activeSelf(), chosen) << group[i].image;
+        }
+    }
+};
+
+TEST_F(ChoicesInForce, AFreshStoreShowsWhatTheLaunchPutInForce) {
+    seconds(2); // past the stored settings, of which there are none
+    menu().BtnMainmenuSetting();
+    expectShows(kFirstSet, 1);
+    expectShows(kGfFirst, 1);
+    expectShows(kMusic, 1);
+    menu().buttOpenSettingP2();
+    expectShows(kLook, 2);
+    menu().BtnStroyGame();
+    menu().buttpftTxt();
+    expectShows(kSecondSet, 1);
+    menu().buttpftLanguage();
+    expectShows(kGfSecond, 1);
+}
+
+TEST_F(ChoicesInForce, AChoiceMadeOnTheOtherSetShowsWhenThePageOpens) {
+    menu().DbuttTurki();
+    menu().DbuttGrfMed();
+    expectShows(kGfFirst, 1); // the choice itself leaves the other set as it was
+    menu().BtnMainmenuSetting();
+    expectShows(kFirstSet, 2);
+    expectShows(kGfFirst, 2);
+    menu().buttFarsi();
+    menu().buttGrfGood();
+    menu().buttMus3();
+    menu().btnCloseSetting();
+    menu().buttpftTxt();
+    expectShows(kSecondSet, 1);
+    menu().buttpftLanguage();
+    expectShows(kGfSecond, 3);
+    menu().BtnMainmenuSetting();
+    expectShows(kMusic, 3);
+}
+
+TEST_F(ChoicesInForce, ALookOfNoPresetShowsNoneUntilOneIsPicked) {
+    menu().buttOpenSettingP2();
+    expectShows(kLook, 2);
+    menu().buttCloseSettingP2();
+    scene().player()->setSensitivity(3, 3); // a controller configured between the presets
+    menu().buttOpenSettingP2();
+    expectShows(kLook, 0);
+    menu().buttMuoFast();
+    menu().buttCloseSettingP2();
+    menu().buttOpenSettingP2();
+    expectShows(kLook, 3);
+}
+
 } // namespace
 } // namespace village::testing
 

@@ -6,6 +6,7 @@
 #include "ground_plan.h"
 #include "player/scFrontTest.h"
 
+#include <cmath>
 #include <numbers>
 
 namespace village::testing {
@@ -96,6 +97,57 @@ TEST_F(Village, EveryPlaceCanBeReachedOnFootFromTheStart) {
         if (o.volume()) spotFacing(*scene().player(), o, feet, yaw);
         if (feet.y > GroundPlan::kStep) continue; // up on the roof: the ladder takes the player
         EXPECT_TRUE(reach[plan.index(feet)]) << n << " cannot be reached on foot";
+    }
+}
+
+// The map board turns its face, not its edge, to the camera that reads it and to the place the
+// player stands in to read it.
+TEST_F(Village, MapBoardFacesItsViewerAndItsReadingPlace) {
+    Object& board = object("map");
+    const Vec3 size = board.volume()->size;
+    EXPECT_GT(size.x, 4 * size.z) << "a board: wide across its facing, thin along it";
+    const Vec3 out{std::sin(board.yaw()), 0, std::cos(board.yaw())};
+    const Vec3 across{out.z, 0, -out.x};
+    const Camera& cam = *object("camMap").camera();
+    for (const auto& [what, at] :
+         {std::pair{"camMap", *cam.position}, {"trigMap", object("trigMap").position()}}) {
+        const Vec3 d = at - board.position();
+        EXPECT_GT(dot(d, out), size.z / 2) << what << " stands before the board's face";
+        EXPECT_LT(std::abs(dot(d, across)), size.x / 2) << what << " stands across from it";
+    }
+    const Vec3 look = *cam.target - *cam.position;
+    EXPECT_LT(dot(look, out) / length(look), -0.95) << "camMap looks straight at the face";
+}
+
+// The race overview shows the whole course, from the start behind the south wall to the
+// finish line, on the narrowest window (4:3) at the desktop's 72 degree view and within the
+// Low view distance of 70 m.
+TEST_F(Village, RaceOverviewSeesTheWholeCourse) {
+    const Camera& cam = *object("camOnlineDemo").camera();
+    const Vec3 eye = *cam.position;
+    const Vec3 ahead = (*cam.target - eye) * (1 / length(*cam.target - eye));
+    Vec3 right{ahead.z, 0, -ahead.x};
+    right = right * (1 / length(right));
+    const Vec3 up{right.y * ahead.z - right.z * ahead.y, right.z * ahead.x - right.x * ahead.z,
+                  right.x * ahead.y - right.y * ahead.x};
+    const double tanHalf = std::tan(36 * std::numbers::pi / 180);
+    const double west = object("raceWall_w").position().x, east = object("raceWall_e").position().x;
+    const double south = object("raceWall_s").position().z;
+    const double north = object("raceWall_n").position().z;
+    std::vector<std::pair<std::string, Vec3>> points{
+        {"startPint", object("startPint").position()},
+        {"arrowEndPoint", object("arrowEndPoint").position()}};
+    for (double x : {west, east})
+        for (double z : {south, north})
+            for (double y : {0.0, 3.0}) // the walls' foot and top
+                points.push_back({"corner", {x, y, z}});
+    for (const auto& [what, p] : points) {
+        const Vec3 v = p - eye;
+        const double depth = dot(v, ahead);
+        EXPECT_GT(depth, 0) << what;
+        EXPECT_LT(depth, 70) << what << " lies beyond the Low view distance";
+        EXPECT_LT(std::abs(dot(v, up)) / depth, tanHalf) << what << " above or below the view";
+        EXPECT_LT(std::abs(dot(v, right)) / depth, tanHalf * 4 / 3) << what << " beside the view";
     }
 }
 
