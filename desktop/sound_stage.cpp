@@ -66,6 +66,7 @@ void SoundStage::follow(const PrefStore& store) {
         mixer_->setVolume(SoundKind::effect, l.effects);
     }
     subtitles_.setEnabled(l.subtitles);
+    subtitles_.setSpoken(l.subtitleLanguage == 1);
 }
 
 void SoundStage::show(irr::gui::IGUIStaticText& line) {

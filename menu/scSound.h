@@ -13,15 +13,18 @@
 namespace village {
 
 // The store's keys of these settings. A volume is a percentage, 0-100; absent means 100. The
-// subtitles are on unless the key holds 2 (1 on; absent, as on a fresh install, on too).
+// subtitles are on unless the key holds 2 (1 on; absent, as on a fresh install, on too). The
+// subtitles' language is English unless its key holds 1: the language being spoken.
 inline constexpr std::string_view kMusicVolumeKey = "DeskVolumeMusic";
 inline constexpr std::string_view kVoiceVolumeKey = "DeskVolumeVoice";
 inline constexpr std::string_view kEffectsVolumeKey = "DeskVolumeEffects";
 inline constexpr std::string_view kSubtitlesKey = "DeskSubtitles";
+inline constexpr std::string_view kSubtitleLanguageKey = "DeskSubtitleLanguage";
 
 struct SoundLevels {
     int music = 100, voice = 100, effects = 100; // percent
     bool subtitles = true;
+    int subtitleLanguage = 0; // 0 English, 1 the language being spoken
     bool operator==(const SoundLevels&) const = default;
 };
 
@@ -35,9 +38,9 @@ public:
     void describe(Describe& d) override;
     void onStart() override;
 
-    // The page's readouts: "Music 80%", "Subtitles on".
+    // The page's readouts: "Music 80%", "Subtitles on", "Subtitles in English".
     Label *txtMusicVolume = nullptr, *txtVoiceVolume = nullptr, *txtEffectsVolume = nullptr,
-          *txtSubtitles = nullptr;
+          *txtSubtitles = nullptr, *txtSubtitleLanguage = nullptr;
 
     // A step of the volume buttons, in percent.
     static constexpr int kStep = 10;
@@ -48,7 +51,8 @@ public:
     void buttVoiceSofter();
     void buttEffectsLouder();
     void buttEffectsSofter();
-    void buttSubtitles(); // on, off, on...
+    void buttSubtitles();        // on, off, on...
+    void buttSubtitleLanguage(); // English, as spoken, English...
 
 private:
     void change(std::string_view key, int by);
