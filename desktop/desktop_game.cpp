@@ -108,11 +108,11 @@ public:
         Runtime& rt = host_.runtime();
         world_->sync(toSeconds(rt.now()), rt.qualityLevel());
         ui_->sync();
-        if (sound_) sound_->show(ui_->subtitle());
         driver_.beginScene(true, true, video::SColor(255, 140, 180, 225));
         device_.getSceneManager()->drawAll();
         world_->drawTags(*device_.getGUIEnvironment()->getSkin()->getFont());
         device_.getGUIEnvironment()->drawAll();
+        if (sound_) sound_->drawSubtitles(driver_, *device_.getGUIEnvironment()->getSkin()->getFont());
         drawnThisFrame_ = true;
         if (driver_.getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();
         driver_.endScene();
@@ -272,11 +272,15 @@ IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::
     }
     if (!d) return nullptr;
     d->setWindowCaption(L"Village");
-    // A font to read at this size; without the font file the built-in one stays.
+    // A font to read at this size, that shapes Persian; without it the built-in Latin font
+    // stays, and the player is told why.
     const int pixels = std::max(10, o.height * 18 / 720);
-    if (GlyphFont* f = GlyphFont::load(*d->getVideoDriver(), kFontFile, pixels)) {
+    std::string fontError;
+    if (GlyphFont* f = GlyphFont::load(*d->getVideoDriver(), kFontFile, pixels, fontError)) {
         d->getGUIEnvironment()->getSkin()->setFont(f);
         f->drop();
+    } else {
+        err << "village play: " << fontError << "; texts are drawn unshaped, in Latin letters only\n";
     }
     return d;
 }

@@ -4,6 +4,7 @@
 // preference store applied after every frame.
 
 #include "desktop/mixer.h"
+#include "desktop/subtitle_bar.h"
 #include "desktop/subtitles.h"
 #include "menu/scSound.h"
 
@@ -30,8 +31,10 @@ public:
 
     // The settings as the store holds them now, applied where they changed.
     void follow(const PrefStore& store);
-    // The subtitles into the screen's subtitle line, when they changed.
-    void show(irr::gui::IGUIStaticText& line);
+    // The subtitles over the picture drawn, in the game's font.
+    void drawSubtitles(irr::video::IVideoDriver& driver, irr::gui::IGUIFont& font) {
+        bar_.draw(driver, font, subtitles_);
+    }
 
 private:
     SoundBook book_;
@@ -40,8 +43,7 @@ private:
     Subtitles subtitles_;
     AudioOuts outs_;
     std::optional<SoundLevels> applied_;
-    unsigned shownVersion_ = ~0u;
-    irr::gui::IGUIStaticText* shownOn_ = nullptr;
+    SubtitleBar bar_;
 };
 
 // The folder of the built sounds: MEDIA when given, else ASSETS/media as installed, else the
