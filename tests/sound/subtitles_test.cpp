@@ -58,16 +58,28 @@ TEST_F(SubtitlesTest, OverlappingLinesShowTogetherNewestBelowEachUntilItsClipEnd
     EXPECT_EQ(subtitles_->shown(), (Lines{"You: Pir, I brought the letter."}));
 }
 
-TEST_F(SubtitlesTest, TheSecondVoiceSetShowsItsOwnWordsAndTheSwitchHidesThem) {
-    clip("auaT1").play();
-    EXPECT_EQ(subtitles_->shown(), (Lines{"You: Home again. Old Pir first, then the rest."}));
-    const unsigned before = subtitles_->version();
+TEST_F(SubtitlesTest, EnglishOrTheSpokenLanguageAndTheSwitchHidesThem) {
+    clip("auaT1").play(); // the second set: Turki
+    clip("auP2").play();  // the first: Farsi
+    EXPECT_EQ(subtitles_->shown(),
+              (Lines{"You: Home at last. First I should find old Pir.",
+                     "Pir: My eyes are old. Read it to me, and read it slowly."}))
+        << "English unless the player chooses";
+    unsigned before = subtitles_->version();
+    subtitles_->setSpoken(true);
+    EXPECT_NE(subtitles_->version(), before) << "the lines on screen change language at once";
+    EXPECT_EQ(subtitles_->shown(),
+              (Lines{"Sən: Nəhayət evdəyəm. Əvvəl qoca Piri tapım.",
+                     "پیر: چشم‌هایم پیر شده‌اند. برایم بخوانش، آرام بخوان."}));
+    clip("auS1").play(); // the hunter has one set, spoken in Farsi
+    EXPECT_EQ(subtitles_->shown().back(), "صیاد: بنشین. کدام قصه؟");
+    before = subtitles_->version();
     subtitles_->setEnabled(false);
     EXPECT_NE(subtitles_->version(), before);
     EXPECT_TRUE(subtitles_->shown().empty());
     seconds(1);
     subtitles_->setEnabled(true); // still playing: back on the screen
-    EXPECT_EQ(subtitles_->shown().size(), 1u);
+    EXPECT_EQ(subtitles_->shown().size(), 3u);
     ASSERT_TRUE(host_->restart().empty());
     EXPECT_TRUE(subtitles_->shown().empty()) << "a new scene starts with none";
 }

@@ -58,12 +58,12 @@ inline double spokenSeconds(const Sound& s) {
     return first > last || s.rate == 0 ? 0.0 : static_cast<double>(last - first + 1) / s.rate;
 }
 
-// The pitch (Hz) of every voiced 40 ms window, 10 ms apart, between 60 and 500 Hz.
+// The pitch (Hz) of every voiced 40 ms window, 20 ms apart, between 60 and 500 Hz.
 inline std::vector<double> pitches(const Sound& s) {
     std::vector<double> out;
     if (s.rate <= 0) return out;
     const auto win = static_cast<std::size_t>(s.rate * 0.04);
-    const auto hop = static_cast<std::size_t>(s.rate * 0.01);
+    const auto hop = static_cast<std::size_t>(s.rate * 0.02);
     const auto minLag = static_cast<std::size_t>(s.rate / 500);
     const auto maxLag = static_cast<std::size_t>(s.rate / 60);
     for (std::size_t at = 0; at + win + maxLag < s.samples.size(); at += hop) {
