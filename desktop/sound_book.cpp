@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -181,18 +182,18 @@ std::string quoted(char32_t c) {
 
 // Empty when the words are in the script their language's espeak-ng voice reads.
 std::string scriptProblem(const std::string& text, Tongue t) {
-    if (!isValidUtf8(text)) return "is not valid UTF-8";
+    if (!isValidUtf8(text)) return "not valid UTF-8";
     bool letter = false;
     for (const char32_t c : decodeUtf8(text)) {
         if (t == Tongue::farsi && isLatinLetter(c))
-            return "is not all in Persian script: it holds the Latin letter " + quoted(c);
+            return "not all in Persian script: the Latin letter " + quoted(c) + " is there";
         if (t == Tongue::turki && isArabicScript(c))
-            return "is not in Latin script, which espeak-ng's az voice reads: it holds " +
-                   quoted(c);
+            return "not in Latin script, which espeak-ng's az voice reads: " + quoted(c) +
+                   " is there";
         letter = letter || (t == Tongue::farsi ? isArabicScript(c) : isLatinLetter(c));
     }
     if (!letter)
-        return t == Tongue::farsi ? "holds no Persian letter" : "holds no Latin letter";
+        return t == Tongue::farsi ? "without a Persian letter" : "without a Latin letter";
     return "";
 }
 
@@ -263,7 +264,7 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
                 if (std::string p = scriptProblem(s.shown[static_cast<std::size_t>(t)], t);
                     !p.empty()) {
                     problems.push_back(where + "the " + kTongueName[static_cast<int>(t)] +
-                                       " name of " + s.id + " " + p);
+                                       " name of " + s.id + " is " + p);
                     return;
                 }
             auto first = voiceAt(w, 5, "fa", "first", error);
@@ -299,8 +300,8 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
             SpokenLine& line = book.lines_[static_cast<std::size_t>(current)];
             if (line.textLine[k] != 0) {
                 problems.push_back(where + line.clip + " has its " + kTongueName[k] +
-                                   " words already (line " + std::to_string(line.textLine[k]) +
-                                   ")");
+                                   " words already (line " +
+                                   std::to_string(std::abs(line.textLine[k])) + ")");
                 return;
             }
             if (t == Tongue::turki && line.secondClip.empty()) {
@@ -308,11 +309,13 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
                                    " has one voice set, spoken in Farsi: it takes no Turki words");
                 return;
             }
-            const std::string p = isPrintable(w[1].text) ? scriptProblem(w[1].text, t)
-                                                         : "holds a tab or control character";
-            if (w[1].text.empty() || !p.empty()) {
+            const std::string p = w[1].text.empty()        ? "empty"
+                                  : !isPrintable(w[1].text) ? "broken by a tab or control character"
+                                                            : scriptProblem(w[1].text, t);
+            if (!p.empty()) {
                 problems.push_back(where + "the " + kTongueName[k] + " words of " + line.clip +
-                                   " " + (p.empty() ? "are empty" : p));
+                                   " are " + p);
+                line.textLine[k] = -n; // said once: not missing as well
                 return;
             }
             line.text[k] = w[1].text;

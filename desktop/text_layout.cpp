@@ -84,19 +84,19 @@ int TextFace::ascent() const {
 }
 
 std::string TextFace::missingLetters(std::u32string_view text) const {
-    char32_t first = 0;
-    int more = 0;
-    for (const char32_t c : text) {
-        if (needsNoGlyph(c) || FT_Get_Char_Index(impl_->face, c) != 0) continue;
-        if (first == 0)
-            first = c;
-        else if (c != first)
-            ++more;
-    }
-    if (first == 0) return "";
-    std::string m = "it has no glyph for " + letterName(first);
-    if (more > 0) m += " and " + std::to_string(more) + " more";
+    std::u32string lacking;
+    for (const char32_t c : text)
+        if (!needsNoGlyph(c) && FT_Get_Char_Index(impl_->face, c) == 0 &&
+            lacking.find(c) == std::u32string::npos)
+            lacking.push_back(c);
+    if (lacking.empty()) return "";
+    std::string m = "it has no glyph for " + letterName(lacking[0]);
+    if (lacking.size() > 1) m += " and " + std::to_string(lacking.size() - 1) + " more";
     return m;
+}
+
+std::uint32_t TextFace::glyphOf(char32_t c) const {
+    return FT_Get_Char_Index(impl_->face, c);
 }
 
 bool TextFace::render(std::uint32_t glyph, GlyphBitmap& out) const {
@@ -226,6 +226,8 @@ void TextFace::layOutLine(std::u32string_view line, bool rightToLeft, LaidOutTex
                             static_cast<int>(line.size()), static_cast<unsigned>(r.start),
                             static_cast<int>(r.length));
         hb_buffer_set_direction(buf, r.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        // Joiners and marks of direction do their work in shaping and take no glyph.
+        hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
         hb_buffer_guess_segment_properties(buf);
         if (hb_buffer_get_script(buf) == HB_SCRIPT_ARABIC)
             hb_buffer_set_language(buf, hb_language_from_string("fa", 2));

@@ -73,6 +73,8 @@ public:
     std::string missingLetters(std::u32string_view text) const;
 
     bool render(std::uint32_t glyph, GlyphBitmap& out) const;
+    // The face's own glyph for a code point (0: none), as its character map gives it.
+    std::uint32_t glyphOf(char32_t c) const;
 
 private:
     struct Impl;
