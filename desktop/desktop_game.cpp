@@ -8,6 +8,7 @@
 #include "desktop/hands.h"
 #include "desktop/recorder.h"
 #include "desktop/sound_stage.h"
+#include "desktop/typed_letters.h"
 #include "desktop/ui_view.h"
 #include "desktop/world_view.h"
 #include "engine/store/sqlite_store.h"
@@ -44,7 +45,9 @@ class Desktop final : public FrameListener, public IEventReceiver {
 public:
     Desktop(const PlayOptions& o, IrrlichtDevice& device, GameHost& host, bool scripted)
         : o_(o), device_(device), driver_(*device.getVideoDriver()), host_(host),
-          scripted_(scripted), hands_(o.developer) {
+          scripted_(scripted), hands_(o.developer),
+          typed_(driver_.getExposedVideoData().OpenGLLinux.X11Display,
+                 driver_.getExposedVideoData().OpenGLLinux.X11Window) {
         if (o.record) {
             recorder_.emplace(o.seed);
             hands_.setRecorder(&*recorder_);
@@ -141,7 +144,14 @@ public:
         case EET_KEY_INPUT_EVENT: {
             if (scripted_) return true;
             gui::IGUIElement* focus = device_.getGUIEnvironment()->getFocus();
-            if (focus && focus->getType() == gui::EGUIET_EDIT_BOX) return false; // typing a name
+            if (focus && focus->getType() == gui::EGUIET_EDIT_BOX) {
+                // Typing a name: the letters come from typed_, in order, Persian ones too. A
+                // key Irrlicht cannot read (one bound for a moment to a Persian letter) reaches
+                // it as Backspace without the character a real Backspace brings.
+                const wchar_t c = e.KeyInput.Char;
+                const bool unread = e.KeyInput.Key == KEY_BACK && c == 0;
+                return typed_.open() && !typing_ && ((c >= 0x20 && c != 0x7f) || unread);
+            }
             if (e.KeyInput.Key == KEY_ESCAPE && e.KeyInput.PressedDown) captureWanted_ = false;
             hands_.key(e.KeyInput.Key, e.KeyInput.PressedDown);
             return true;
@@ -182,6 +192,7 @@ private:
         for (Object* o : clicks_)
             if (host_.running() && host_.click(*o) && recorder_) recorder_->click(o->name());
         clicks_.clear();
+        typeLetters();
         mirror();
         gui::ICursorControl* cursor = device_.getCursorControl();
         const bool capture = captureWanted_ && !ui_->buttonsShown() && device_.isWindowActive();
@@ -196,6 +207,23 @@ private:
         }
         captured_ = capture;
         if (!device_.isWindowActive()) hands_.releaseAll();
+    }
+
+    // The letters typed since the last frame, into the text input that has the focus.
+    void typeLetters() {
+        const std::span<const char32_t> letters = typed_.take();
+        gui::IGUIElement* focus = device_.getGUIEnvironment()->getFocus();
+        if (letters.empty() || !focus || focus->getType() != gui::EGUIET_EDIT_BOX) return;
+        typing_ = true;
+        for (const char32_t c : letters) {
+            SEvent e{};
+            e.EventType = EET_KEY_INPUT_EVENT;
+            e.KeyInput.Char = static_cast<wchar_t>(c);
+            e.KeyInput.Key = static_cast<EKEY_CODE>(0);
+            e.KeyInput.PressedDown = true;
+            device_.postEventFromUser(e);
+        }
+        typing_ = false;
     }
 
     // The OpenGL driver's own screenshot reads the front buffer, black under a virtual display:
@@ -237,6 +265,8 @@ private:
     GameHost& host_;
     bool scripted_;
     Hands hands_;
+    TypedLetters typed_;
+    bool typing_ = false; // typed_'s letters are on their way to the text input
     std::optional<Recorder> recorder_;
     std::unique_ptr<WorldView> world_;
     std::unique_ptr<UiView> ui_;
