@@ -3,6 +3,8 @@
 #include "app/game_host.h"
 #include "desktop/subtitles.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
+#include "menu/scSound.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,35 @@ TEST_F(SubtitlesTest, EnglishOrTheSpokenLanguageAndTheSwitchHidesThem) {
     EXPECT_EQ(subtitles_->shown().size(), 3u);
     ASSERT_TRUE(host_->restart().empty());
     EXPECT_TRUE(subtitles_->shown().empty()) << "a new scene starts with none";
+}
+
+// The settings page's button: English, as spoken, English; kept in the store, shown on its
+// readout and handed to the host, and read again at the next start.
+TEST_F(SubtitlesTest, TheLanguageButtonSwitchesAndIsKept) {
+    Runtime& rt = host_->runtime();
+    Object& button = *rt.scene().find("buttSubtitleLanguage");
+    Label& readout = *rt.scene().find("txtSubtitleLanguage")->label();
+    host_->frame();
+    EXPECT_EQ(readout.text(), "Subtitles in English");
+    EXPECT_EQ(rt.output().presentation().sound.subtitleLanguage, 0);
+    rt.scene().find("panelSetting")->show();
+    rt.scene().find("panelSettingPage2")->show();
+    ASSERT_TRUE(host_->click(button));
+    host_->frame();
+    EXPECT_EQ(readout.text(), "Subtitles as spoken");
+    EXPECT_EQ(store_->getInt(kSubtitleLanguageKey), 1);
+    EXPECT_EQ(rt.output().presentation().sound.subtitleLanguage, 1);
+    EXPECT_EQ(readSoundLevels(*store_).subtitleLanguage, 1);
+    ASSERT_TRUE(host_->restart().empty());
+    host_->frame();
+    EXPECT_EQ(host_->runtime().scene().find("txtSubtitleLanguage")->label()->text(),
+              "Subtitles as spoken");
+    EXPECT_EQ(host_->runtime().output().presentation().sound.subtitleLanguage, 1);
+    Scene& again = host_->runtime().scene();
+    again.find("panelSetting")->show();
+    again.find("panelSettingPage2")->show();
+    ASSERT_TRUE(host_->click(*again.find("buttSubtitleLanguage")));
+    EXPECT_EQ(store_->getInt(kSubtitleLanguageKey), 0);
 }
 
 } // namespace
