@@ -115,7 +115,8 @@ public:
         device_.getSceneManager()->drawAll();
         world_->drawTags(*device_.getGUIEnvironment()->getSkin()->getFont());
         device_.getGUIEnvironment()->drawAll();
-        if (sound_) sound_->drawSubtitles(driver_, *device_.getGUIEnvironment()->getSkin()->getFont());
+        if (sound_)
+            sound_->drawSubtitles(driver_, *device_.getGUIEnvironment()->getSkin()->getFont());
         drawnThisFrame_ = true;
         if (driver_.getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();
         driver_.endScene();
@@ -310,7 +311,8 @@ IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::
         d->getGUIEnvironment()->getSkin()->setFont(f);
         f->drop();
     } else {
-        err << "village play: " << fontError << "; texts are drawn unshaped, in Latin letters only\n";
+        err << "village play: " << fontError
+            << "; texts are drawn unshaped, in Latin letters only\n";
     }
     return d;
 }

@@ -66,10 +66,11 @@ void GlyphFont::addGlyphs(const LaidOutText& t) const {
             if (penY_ + h + 1 <= kAtlas) { // a full atlas draws the rest as nothing
                 for (u32 r = 0; r < h; ++r)
                     for (u32 c = 0; c < w; ++c)
-                        atlas_->setPixel(penX_ + c, penY_ + r,
-                                         video::SColor(bm.pixels[static_cast<int>(r) * bm.pitch +
-                                                                 static_cast<int>(c)],
-                                                       255, 255, 255));
+                        atlas_->setPixel(
+                            penX_ + c, penY_ + r,
+                            video::SColor(
+                                bm.pixels[static_cast<int>(r) * bm.pitch + static_cast<int>(c)],
+                                255, 255, 255));
                 a.source = core::recti(static_cast<s32>(penX_), static_cast<s32>(penY_),
                                        static_cast<s32>(penX_ + w), static_cast<s32>(penY_ + h));
                 a.left = bm.left;
@@ -119,7 +120,7 @@ void GlyphFont::drawLaidOut(const LaidOutText& t, core::position2di at, s32 widt
     const s32 ascent = face_->ascent();
     for (std::size_t l = 0; l < t.lines.size(); ++l) {
         const TextLine& line = t.lines[l];
-        const s32 x = at.X + (centre               ? (width - line.width) / 2
+        const s32 x = at.X + (centre             ? (width - line.width) / 2
                               : line.rightToLeft ? width - line.width
                                                  : 0);
         const s32 y = at.Y + static_cast<s32>(l) * t.lineHeight + ascent;
@@ -136,9 +137,8 @@ void GlyphFont::drawLaidOut(const LaidOutText& t, core::position2di at, s32 widt
 
 core::dimension2du GlyphFont::getDimension(const wchar_t* text) const {
     const LaidOutText& t = layout(text ? std::wstring_view(text) : std::wstring_view());
-    return {static_cast<u32>(t.width), static_cast<u32>(std::max<s32>(1, static_cast<s32>(
-                                                                              t.lines.size())) *
-                                                        t.lineHeight)};
+    return {static_cast<u32>(t.width),
+            static_cast<u32>(std::max<s32>(1, static_cast<s32>(t.lines.size())) * t.lineHeight)};
 }
 
 s32 GlyphFont::getCharacterFromPos(const wchar_t* text, s32 pixelX) const {

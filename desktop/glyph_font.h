@@ -35,8 +35,7 @@ public:
     // Draws a laid-out text with its top-left corner at `at`; each line centred in `width`
     // when `centre`, else aligned to its reading side within `width`.
     void drawLaidOut(const LaidOutText& text, irr::core::position2di at, irr::s32 width,
-                     bool centre, irr::video::SColor color,
-                     const irr::core::recti* clip = nullptr);
+                     bool centre, irr::video::SColor color, const irr::core::recti* clip = nullptr);
     const TextFace& face() const { return *face_; }
 
     void draw(const irr::core::stringw& text, const irr::core::rect<irr::s32>& position,

@@ -141,7 +141,8 @@ std::optional<SpeechVoice> voiceAt(const std::vector<Word>& w, std::size_t i, st
         return std::nullopt;
     }
     const std::string& v = w[i].text;
-    if (v != lang && !(v.starts_with(lang) && v.size() > lang.size() + 1 && v[lang.size()] == '+')) {
+    if (v != lang &&
+        !(v.starts_with(lang) && v.size() > lang.size() + 1 && v[lang.size()] == '+')) {
         error = "the " + std::string(set) + " set's voice is " + std::string(lang) + " or " +
                 std::string(lang) + "+VARIANT, not '" + v + "'";
         return std::nullopt;
@@ -165,8 +166,8 @@ std::optional<SpeechVoice> voiceAt(const std::vector<Word>& w, std::size_t i, st
 }
 
 bool isArabicScript(char32_t c) {
-    return (c >= 0x600 && c <= 0x6ff) || (c >= 0x750 && c <= 0x77f) || (c >= 0xfb50 && c <= 0xfdff) ||
-           (c >= 0xfe70 && c <= 0xfeff);
+    return (c >= 0x600 && c <= 0x6ff) || (c >= 0x750 && c <= 0x77f) ||
+           (c >= 0xfb50 && c <= 0xfdff) || (c >= 0xfe70 && c <= 0xfeff);
 }
 
 bool isLatinLetter(char32_t c) {
@@ -192,8 +193,7 @@ std::string scriptProblem(const std::string& text, Tongue t) {
                    " is there";
         letter = letter || (t == Tongue::farsi ? isArabicScript(c) : isLatinLetter(c));
     }
-    if (!letter)
-        return t == Tongue::farsi ? "without a Persian letter" : "without a Latin letter";
+    if (!letter) return t == Tongue::farsi ? "without a Persian letter" : "without a Latin letter";
     return "";
 }
 
@@ -309,7 +309,7 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
                                    " has one voice set, spoken in Farsi: it takes no Turki words");
                 return;
             }
-            const std::string p = w[1].text.empty()        ? "empty"
+            const std::string p = w[1].text.empty()         ? "empty"
                                   : !isPrintable(w[1].text) ? "broken by a tab or control character"
                                                             : scriptProblem(w[1].text, t);
             if (!p.empty()) {
@@ -461,10 +461,10 @@ std::optional<Subtitle> SoundBook::subtitleOf(std::string_view clip, bool spoken
     if (it == byClip_.end() || it->second.line < 0) return std::nullopt;
     const SpokenLine& l = lines_[static_cast<std::size_t>(it->second.line)];
     const Speaker* s = speaker(l.speaker);
-    auto k = static_cast<std::size_t>(
-        spoken ? (it->second.second ? Tongue::turki : Tongue::farsi) : Tongue::english);
+    auto k = static_cast<std::size_t>(spoken ? (it->second.second ? Tongue::turki : Tongue::farsi)
+                                             : Tongue::english);
     if (l.text[k].empty()) k = 0; // words missing from the data: the English line
-    const std::string_view name = !s ? std::string_view(l.speaker)
+    const std::string_view name = !s                    ? std::string_view(l.speaker)
                                   : s->shown[k].empty() ? std::string_view(s->shown[0])
                                                         : std::string_view(s->shown[k]);
     return Subtitle{name, l.text[k]};

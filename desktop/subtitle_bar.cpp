@@ -63,7 +63,8 @@ void SubtitleBar::draw(video::IVideoDriver& driver, gui::IGUIFont& font, const S
     for (std::size_t i = 0; i < plain_.size(); ++i)
         font.draw(plain_[i].c_str(),
                   core::recti(margin, box.UpperLeftCorner.Y + pad + static_cast<s32>(i) * lineH,
-                              W - margin, box.UpperLeftCorner.Y + pad + static_cast<s32>(i + 1) * lineH),
+                              W - margin,
+                              box.UpperLeftCorner.Y + pad + static_cast<s32>(i + 1) * lineH),
                   video::SColor(255, 255, 255, 255), true, true);
 }
 

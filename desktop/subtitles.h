@@ -1,8 +1,8 @@
 #pragma once
 // What the subtitles show: while a voice line's clip plays, its speaker and words, in English
-// or, when the player chooses, in the language the clip speaks (Farsi or Turki). Lines that overlap are shown together, the newest below; a line
-// goes when its clip stops or its length has passed. Switched off, nothing is shown, and lines
-// still playing appear again when switched back on.
+// or, when the player chooses, in the language the clip speaks (Farsi or Turki). Lines that overlap
+// are shown together, the newest below; a line goes when its clip stops or its length has passed.
+// Switched off, nothing is shown, and lines still playing appear again when switched back on.
 
 #include "desktop/sound_book.h"
 #include "engine/backends.h"

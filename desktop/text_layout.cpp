@@ -132,8 +132,9 @@ LaidOutText TextFace::layOut(std::u32string_view text, int wrap) const {
         std::vector<FriBidiCharType> types(para.size());
         fribidi_get_bidi_types(reinterpret_cast<const FriBidiChar*>(para.data()),
                                static_cast<FriBidiStrIndex>(para.size()), types.data());
-        const bool rtl = fribidi_get_par_direction(types.data(), static_cast<FriBidiStrIndex>(
-                                                                     para.size())) == FRIBIDI_PAR_RTL;
+        const bool rtl =
+            fribidi_get_par_direction(types.data(), static_cast<FriBidiStrIndex>(para.size())) ==
+            FRIBIDI_PAR_RTL;
         if (wrap <= 0) {
             layOutLine(para, rtl, out, at(para));
         } else {
@@ -180,9 +181,8 @@ void TextFace::layOutLine(std::u32string_view line, bool rightToLeft, LaidOutTex
     fribidi_get_bidi_types(str, n, types.data());
     fribidi_get_bracket_types(str, n, types.data(), brackets.data());
     FriBidiParType base = rightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-    if (n > 0 &&
-        fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base,
-                                            levels.data()) == 0)
+    if (n > 0 && fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base,
+                                                     levels.data()) == 0)
         std::fill(levels.begin(), levels.end(), static_cast<FriBidiLevel>(rightToLeft));
     // Spaces at the line's end take the paragraph's level (rule L1).
     for (std::size_t i = line.size(); i > 0 && (line[i - 1] == U' ' || line[i - 1] == U'\t'); --i)
@@ -195,8 +195,7 @@ void TextFace::layOutLine(std::u32string_view line, bool rightToLeft, LaidOutTex
     };
     std::vector<Run> runs;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (runs.empty() || runs.back().level != levels[i])
-            runs.push_back({i, 0, levels[i]});
+        if (runs.empty() || runs.back().level != levels[i]) runs.push_back({i, 0, levels[i]});
         ++runs.back().length;
     }
     int highest = 0, lowestOdd = 127;

@@ -19,7 +19,10 @@ inline char32_t nextCodePoint(std::string_view s, std::size_t& i) {
         ++i;
         return c;
     }
-    const int extra = c >= 0xf0 && c <= 0xf4 ? 3 : c >= 0xe0 && c < 0xf0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : 0;
+    const int extra = c >= 0xf0 && c <= 0xf4  ? 3
+                      : c >= 0xe0 && c < 0xf0 ? 2
+                      : c >= 0xc2 && c < 0xe0 ? 1
+                                              : 0;
     if (extra == 0) { // a lone continuation byte, or a lead byte no letter begins with
         ++i;
         return kReplacement;

@@ -15,15 +15,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -145,8 +145,8 @@ std::string seconds(double s) {
 // `shift` moves a voice's pitch by that many cents without changing its length.
 std::vector<std::string> fitCommand(const fs::path& in, const fs::path& out, double length,
                                     bool lead = false, int shift = 0) {
-    std::vector<std::string> cmd = {"sox", "-V1", "-D", "-R",        in.string(), "-r",
-                                    "22050", "-c", "1",  "-b", "16", out.string()};
+    std::vector<std::string> cmd = {"sox",   "-V1", "-D", "-R", in.string(), "-r",
+                                    "22050", "-c",  "1",  "-b", "16",        out.string()};
     if (lead) cmd.insert(cmd.end(), {"silence", "1", "0.01", "0.5%"});
     if (shift != 0) cmd.insert(cmd.end(), {"pitch", std::to_string(shift)});
     cmd.insert(cmd.end(), {"pad", "0", seconds(length), "trim", "0", seconds(length)});

@@ -2,6 +2,7 @@
 // indices in DejaVu Sans and their positions), not on pictures.
 
 #include "desktop/text_layout.h"
+#include "desktop/ui_view.h"
 
 #include <gtest/gtest.h>
 
@@ -138,9 +139,13 @@ TEST_F(TextLayout, LongLinesBreakBetweenWordsInReadingOrder) {
 
 TEST_F(TextLayout, BrokenUtf8ShowsReplacementCharacters) {
     ASSERT_TRUE(face_);
-    for (const std::string& bad : {std::string("a\xff" "b"), std::string("a\xd8"),
-                                  std::string("\xe2\x82" "b"), std::string("a\xc0\xafz"),
-                                  std::string("\xed\xa0\x80"), std::string(1, '\0') + "x"}) {
+    for (const std::string& bad :
+         {std::string("a\xff"
+                      "b"),
+          std::string("a\xd8"),
+          std::string("\xe2\x82"
+                      "b"),
+          std::string("a\xc0\xafz"), std::string("\xed\xa0\x80"), std::string(1, '\0') + "x"}) {
         const LaidOutText t = face_->layOut(bad);
         ASSERT_EQ(t.lines.size(), 1u);
         const std::vector<std::uint32_t> g = indices(t);
@@ -148,6 +153,19 @@ TEST_F(TextLayout, BrokenUtf8ShowsReplacementCharacters) {
             EXPECT_NE(std::find(g.begin(), g.end(), face_->glyphOf(0xfffd)), g.end());
         }
     }
+}
+
+TEST(Utf8, BrokenBytesOfASceneOrTheStoreBecomeReplacementCharactersOnScreen) {
+    EXPECT_EQ(wide("a\xff"
+                   "b"),
+              L"a\ufffd"
+              "b");
+    EXPECT_EQ(wide("\xd8"), L"\ufffd") << "cut at the end of the text";
+    EXPECT_EQ(wide("\xe2\x82"), L"\ufffd\ufffd");
+    EXPECT_EQ(wide("\xc0\xaf"), L"\ufffd\ufffd") << "an overlong slash";
+    EXPECT_EQ(wide("\xed\xa0\x80"), L"\ufffd\ufffd\ufffd") << "a UTF-16 surrogate";
+    EXPECT_EQ(wide("سارا"), L"\u0633\u0627\u0631\u0627");
+    EXPECT_EQ(utf8(wide("«سارا» Sara").c_str()), "«سارا» Sara");
 }
 
 TEST(TextFaceOpen, AFontThatCannotDrawPersianIsRefusedWithAClearMessage) {
@@ -158,8 +176,7 @@ TEST(TextFaceOpen, AFontThatCannotDrawPersianIsRefusedWithAClearMessage) {
                          "more");
     const auto latin = TextFace::open(kLatinOnly, 18, error, U"Aa");
     ASSERT_TRUE(latin) << error;
-    EXPECT_EQ(latin->missingLetters(U"سلام Ali"),
-              "it has no glyph for 'س' (U+0633) and 3 more");
+    EXPECT_EQ(latin->missingLetters(U"سلام Ali"), "it has no glyph for 'س' (U+0633) and 3 more");
     EXPECT_EQ(latin->missingLetters(U"Ali\u200c"), "");
     EXPECT_FALSE(TextFace::open("/no/such/font.ttf", 18, error));
     EXPECT_EQ(error, "the font /no/such/font.ttf is missing or not a font FreeType reads");

@@ -91,7 +91,7 @@ TEST_F(MediaGen, EachSoundIsFittedToItsClipAndMadeTheSameEveryTime) {
     EXPECT_EQ(err, "");
     EXPECT_NEAR(seconds("a", "auT2"), 1.5, 1e-4); // padded with silence
     EXPECT_NEAR(seconds("a", "auaT2"), 2.5, 1e-4);
-    EXPECT_NEAR(seconds("a", "auDor"), 0.3, 1e-4); // trimmed
+    EXPECT_NEAR(seconds("a", "auDor"), 0.3, 1e-4);  // trimmed
     EXPECT_NEAR(seconds("a", "music1"), 2.0, 1e-4); // a loop of two chords of a second each
     ASSERT_EQ(run("b", err), 0) << err;
     for (const char* clip : {"auT2", "auaT2", "auDor", "music1"})
@@ -101,13 +101,12 @@ TEST_F(MediaGen, EachSoundIsFittedToItsClipAndMadeTheSameEveryTime) {
 }
 
 TEST_F(MediaGen, ALineWithoutItsClipAndAVoiceClipWithoutALineStopTheBuild) {
-    write("voices.txt", std::string(kSpeaker) +
-                            "\n"
-                            "auT2 player \"Peace be with you.\"\n"
-                            "    fa \"سلام.\"\n"
-                            "auT9/auaT9 player \"Nobody hears this.\"\n"
-                            "    fa \"کسی این را نمی‌شنود.\"\n"
-                            "    tr \"Bunu heç kim eşitmir.\"\n");
+    write("voices.txt", std::string(kSpeaker) + "\n"
+                                                "auT2 player \"Peace be with you.\"\n"
+                                                "    fa \"سلام.\"\n"
+                                                "auT9/auaT9 player \"Nobody hears this.\"\n"
+                                                "    fa \"کسی این را نمی‌شنود.\"\n"
+                                                "    tr \"Bunu heç kim eşitmir.\"\n");
     std::string err;
     EXPECT_EQ(run("a", err), 1);
     const std::string assets = (dir_ / "assets").string();
@@ -146,11 +145,12 @@ TEST_F(MediaGen, WordsLongerThanTheirClipStopTheBuildAtTheirRow) {
 
 // The sets speak their own words, and a speaker's shift moves his voice by as much as it says.
 TEST_F(MediaGen, TheTwoSetsSpeakTheirOwnWordsAndAShiftRaisesTheVoice) {
-    write("voices.txt", std::string(kSpeaker) +
-                            "speaker zumi \"Zumi\" \"زومی\" \"Zumi\" fa+m3 165 48 700 az+m3 165 48 0\n"
-                            "auT2/auaT2 player \"Peace be with you, Pir.\"\n"
-                            "    fa \"سلام، پیر.\"\n"
-                            "    tr \"Salam, Pir.\"\n");
+    write("voices.txt",
+          std::string(kSpeaker) +
+              "speaker zumi \"Zumi\" \"زومی\" \"Zumi\" fa+m3 165 48 700 az+m3 165 48 0\n"
+              "auT2/auaT2 player \"Peace be with you, Pir.\"\n"
+              "    fa \"سلام، پیر.\"\n"
+              "    tr \"Salam, Pir.\"\n");
     write("scene0.toml", "[[object]]\nname = \"auT2\"\nclip = { length = 2.5 }\n"
                          "[[object]]\nname = \"auaT2\"\nclip = { length = 2.5 }\n"
                          "[[object]]\nname = \"auL1\"\nclip = { length = 2.5 }\n"

@@ -8,9 +8,8 @@
 namespace village {
 namespace {
 
-const char* kSpeakers =
-    "speaker player \"You\" \"شما\" \"Sən\" fa+m3 165 48 0 az+m1 150 62 0\n"
-    "speaker pir \"Pir\" \"پیر\" \"Pir\" fa+m7 140 30 -200 az+m7 130 22 -200\n";
+const char* kSpeakers = "speaker player \"You\" \"شما\" \"Sən\" fa+m3 165 48 0 az+m1 150 62 0\n"
+                        "speaker pir \"Pir\" \"پیر\" \"Pir\" fa+m7 140 30 -200 az+m7 130 22 -200\n";
 
 SoundBook parse(const std::string& voices, const std::string& sounds,
                 std::vector<std::string>& problems) {
@@ -27,9 +26,10 @@ class SoundBookBadRow : public ::testing::TestWithParam<BadRow> {};
 
 TEST_P(SoundBookBadRow, IsNamedWithItsLineAndTheRestIsRead) {
     std::vector<std::string> problems;
-    const SoundBook book = parse(std::string(kSpeakers) + GetParam().voices +
-                                     "\nauT3/auaT3 player \"Fine.\"\n fa \"خوب.\"\n tr \"Yaxşı.\"\n",
-                                 GetParam().sounds, problems);
+    const SoundBook book =
+        parse(std::string(kSpeakers) + GetParam().voices +
+                  "\nauT3/auaT3 player \"Fine.\"\n fa \"خوب.\"\n tr \"Yaxşı.\"\n",
+              GetParam().sounds, problems);
     ASSERT_EQ(problems.size(), 1u) << (problems.size() > 1 ? problems[1] : "");
     EXPECT_EQ(problems[0], GetParam().problem);
     EXPECT_NE(book.lineOf("auT3"), nullptr) << "a bad row loses nothing else";
@@ -84,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                "voices.txt:3: the second set's voice is az or az+VARIANT, not 'fa+m8'"},
         BadRow{"speaker zumi \"Zumi\" \"زومی\" \"Zumi\" fa+m8 180 70 0 az+m8 175 80 2400", "",
                "voices.txt:3: shift '2400' is not a whole number of cents from -1200 to 1200"},
-        BadRow{"speaker zumi \"Zumi\" \"Zumi\" \"Zumi\" fa+m8 180 70 0 az+m8 175 80 0", "",
-               "voices.txt:3: the Farsi name of zumi is not all in Persian script: the Latin letter "
-               "'Z' is there"},
+        BadRow{
+            "speaker zumi \"Zumi\" \"Zumi\" \"Zumi\" fa+m8 180 70 0 az+m8 175 80 0", "",
+            "voices.txt:3: the Farsi name of zumi is not all in Persian script: the Latin letter "
+            "'Z' is there"},
         BadRow{"", "effect auDor synth 1 sine 300 ; rm",
                "sounds.txt:1: ';' is not a plain sox word (letters, digits, . : % + -)"},
         BadRow{"", "effect auDor synth 1 sine 300 /tmp/x.wav",
@@ -100,16 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SoundBook, SubtitleIsTheSpeakersNameAndTheWordsInEnglishOrAsTheClipSpeaksThem) {
     std::vector<std::string> problems;
-    const SoundBook book = parse(std::string(kSpeakers) +
-                                     "auT2/auaT2 player \"Peace, Pir.\"  # a note\n"
-                                     "    fa \"سلام، پیر.\"\n"
-                                     "    tr \"Salam, Pir.\"\n"
-                                     "\n"
-                                     "auS1 pir \"Say \\\"sit\\\".\"\n"
-                                     "    fa \"بگو «بنشین».\"\n",
-                                 "music music1 pluck 80 4 A2+C4+E4 F#2+A3+C4\n"
-                                 "effect auDor synth 1 sine 300 gain -6\n",
-                                 problems);
+    const SoundBook book =
+        parse(std::string(kSpeakers) + "auT2/auaT2 player \"Peace, Pir.\"  # a note\n"
+                                       "    fa \"سلام، پیر.\"\n"
+                                       "    tr \"Salam, Pir.\"\n"
+                                       "\n"
+                                       "auS1 pir \"Say \\\"sit\\\".\"\n"
+                                       "    fa \"بگو «بنشین».\"\n",
+              "music music1 pluck 80 4 A2+C4+E4 F#2+A3+C4\n"
+              "effect auDor synth 1 sine 300 gain -6\n",
+              problems);
     ASSERT_TRUE(problems.empty()) << problems[0];
     struct Case {
         const char* clip;
@@ -117,12 +118,10 @@ TEST(SoundBook, SubtitleIsTheSpeakersNameAndTheWordsInEnglishOrAsTheClipSpeaksTh
         const char* speaker;
         const char* text;
     };
-    for (const Case c : {Case{"auT2", false, "You", "Peace, Pir."},
-                         Case{"auaT2", false, "You", "Peace, Pir."},
-                         Case{"auT2", true, "شما", "سلام، پیر."},
-                         Case{"auaT2", true, "Sən", "Salam, Pir."},
-                         Case{"auS1", false, "Pir", "Say \"sit\"."},
-                         Case{"auS1", true, "پیر", "بگو «بنشین»."}}) {
+    for (const Case c :
+         {Case{"auT2", false, "You", "Peace, Pir."}, Case{"auaT2", false, "You", "Peace, Pir."},
+          Case{"auT2", true, "شما", "سلام، پیر."}, Case{"auaT2", true, "Sən", "Salam, Pir."},
+          Case{"auS1", false, "Pir", "Say \"sit\"."}, Case{"auS1", true, "پیر", "بگو «بنشین»."}}) {
         auto s = book.subtitleOf(c.clip, c.spoken);
         ASSERT_TRUE(s) << c.clip;
         EXPECT_EQ(s->speaker, c.speaker) << c.clip << c.spoken;

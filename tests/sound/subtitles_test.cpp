@@ -70,9 +70,12 @@ TEST_F(SubtitlesTest, EnglishOrTheSpokenLanguageAndTheSwitchHidesThem) {
     unsigned before = subtitles_->version();
     subtitles_->setSpoken(true);
     EXPECT_NE(subtitles_->version(), before) << "the lines on screen change language at once";
-    EXPECT_EQ(subtitles_->shown(),
-              (Lines{"Sən: Nəhayət evdəyəm. Əvvəl qoca Piri tapım.",
-                     "پیر: چشم‌هایم پیر شده‌اند. برایم بخوانش، آرام بخوان."}));
+    EXPECT_EQ(
+        subtitles_->shown(),
+        (Lines{
+            "Sən: Nəhayət evdəyəm. Əvvəl qoca Piri tapım.",
+            "پیر: چشم‌هایم پیر شده‌اند. برایم بخوانش، آرام "
+            "بخوان."}));
     clip("auS1").play(); // the hunter has one set, spoken in Farsi
     EXPECT_EQ(subtitles_->shown().back(), "صیاد: بنشین. کدام قصه؟");
     before = subtitles_->version();

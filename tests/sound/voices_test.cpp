@@ -40,8 +40,8 @@ std::vector<Voice> measureSet(const SoundBook& book, bool second) {
             all.insert(all.end(), p.begin(), p.end());
             v.seconds += spokenSeconds(snd);
             for (const char32_t c : decodeUtf8(l.words(second ? Tongue::turki : Tongue::farsi)))
-                letters += c > U'@' && c != 0x200c && c != 0x60c && c != 0x61f && c != 0xab &&
-                           c != 0xbb;
+                letters +=
+                    c > U'@' && c != 0x200c && c != 0x60c && c != 0x61f && c != 0xab && c != 0xbb;
             ++v.clips;
         }
         if (v.clips == 0) continue;
@@ -71,8 +71,8 @@ TEST_F(Voices, EachPairOfClipsSaysItsLineInTwoLanguages) {
         ASSERT_FALSE(fa.samples.empty()) << l.clip;
         ASSERT_FALSE(tr.samples.empty()) << l.secondClip;
         // Not one recording padded to two lengths: the first words already differ.
-        const std::size_t n = std::min({fa.samples.size(), tr.samples.size(),
-                                        static_cast<std::size_t>(fa.rate) / 2});
+        const std::size_t n =
+            std::min({fa.samples.size(), tr.samples.size(), static_cast<std::size_t>(fa.rate) / 2});
         double diff = 0, energy = 0;
         for (std::size_t i = 0; i < n; ++i) {
             diff += std::abs(fa.samples[i] - tr.samples[i]);
@@ -90,7 +90,8 @@ TEST_F(Voices, EverySpeakerIsToldApartByPitchOrSpeedInBothSets) {
         std::cout << (second ? "second set (Turki, az)\n" : "first set (Farsi, fa)\n");
         for (const Voice& v : set) {
             char row[160];
-            std::snprintf(row, sizeof row, "  %-9s %3d clips  median %6.1f Hz  %5.1f letters/s  %6.1f s\n",
+            std::snprintf(row, sizeof row,
+                          "  %-9s %3d clips  median %6.1f Hz  %5.1f letters/s  %6.1f s\n",
                           v.speaker.c_str(), v.clips, v.pitch, v.letters, v.seconds);
             std::cout << row;
         }
