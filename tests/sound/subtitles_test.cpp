@@ -73,7 +73,7 @@ TEST_F(SubtitlesTest, EnglishOrTheSpokenLanguageAndTheSwitchHidesThem) {
     EXPECT_EQ(
         subtitles_->shown(),
         (Lines{
-            "Sən: Nəhayət evdəyəm. Əvvəl qoca Piri tapım.",
+            "Sən: Nəhayət evdəyəm. Əvvəl qoca Piri tapmalıyam.",
             "پیر: چشم‌هایم پیر شده‌اند. برایم بخوانش، آرام "
             "بخوان."}));
     clip("auS1").play(); // the hunter has one set, spoken in Farsi
