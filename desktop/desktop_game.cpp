@@ -9,6 +9,7 @@
 #include "desktop/hands.h"
 #include "desktop/recorder.h"
 #include "desktop/sound_stage.h"
+#include "desktop/typed_letters.h"
 #include "desktop/ui_view.h"
 #include "desktop/window_settings.h"
 #include "desktop/world_view.h"
@@ -141,6 +142,8 @@ public:
         if (!device_) return false;
         forward_.to = this;
         driver_ = device_->getVideoDriver();
+        const video::SExposedVideoData& x = driver_->getExposedVideoData();
+        typed_ = std::make_unique<TypedLetters>(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window);
         return true;
     }
 
@@ -248,13 +251,13 @@ public:
         }
         world_->sync(toSeconds(out.now()), out.qualityLevel(), between, turn);
         ui_->sync();
-        if (sound_) sound_->show(ui_->subtitle());
         driver_->beginScene(true, true, video::SColor(255, 140, 180, 225));
         device_->getSceneManager()->drawAll();
         gui::IGUIFont& font = *device_->getGUIEnvironment()->getSkin()->getFont();
         world_->drawTags(font);
         ui_->drawHud(*driver_, font, out.presentation(), walking(), goalOnScreen());
         device_->getGUIEnvironment()->drawAll();
+        if (sound_) sound_->drawSubtitles(*driver_, font);
         drawNotice(font);
         if (driver_->getDriverType() == video::EDT_OPENGL && pendingShot_) readBack();
         driver_->endScene();
@@ -273,8 +276,14 @@ public:
             if (e.KeyInput.Key == KEY_MENU || e.KeyInput.Key == KEY_LMENU) alt_ = down;
             if (player_) return true;
             gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
-            if (focus && focus->getType() == gui::EGUIET_EDIT_BOX && e.KeyInput.Key != KEY_ESCAPE)
-                return false; // typing a name
+            if (focus && focus->getType() == gui::EGUIET_EDIT_BOX && e.KeyInput.Key != KEY_ESCAPE) {
+                // Typing a name: the letters come from typed_, in order, Persian ones too. A
+                // key Irrlicht cannot read (one bound for a moment to a Persian letter) reaches
+                // it as Backspace without the character a real Backspace brings.
+                const wchar_t c = e.KeyInput.Char;
+                const bool unread = e.KeyInput.Key == KEY_BACK && c == 0;
+                return typed_ && typed_->open() && !typing_ && ((c >= 0x20 && c != 0x7f) || unread);
+            }
             if (e.KeyInput.Key == KEY_ESCAPE && down) captureWanted_ = false;
             hands_.key(e.KeyInput.Key, down);
             return true;
@@ -329,6 +338,7 @@ private:
         for (Object* o : clicks_)
             if (host_.running() && host_.click(*o) && recorder_) recorder_->click(o->name());
         clicks_.clear();
+        typeLetters();
         mirror();
         const bool active = device_->isWindowActive() || device_->isWindowFocused();
         if (!active && wasActive_) hands_.releaseAll(); // a held key is let go with the focus
@@ -382,9 +392,16 @@ private:
         const int pixels = std::max(10, static_cast<int>(std::lround(18 * scale)));
         if (pixels != fontPixels_) {
             fontPixels_ = pixels;
-            if (GlyphFont* f = GlyphFont::load(*driver_, kFontFile, pixels)) {
+            // A font that shapes Persian; without it the built-in Latin font stays, and the
+            // player is told why, once.
+            std::string fontError;
+            if (GlyphFont* f = GlyphFont::load(*driver_, kFontFile, pixels, fontError)) {
                 device_->getGUIEnvironment()->getSkin()->setFont(f);
                 f->drop();
+            } else if (!fontSaid_) {
+                fontSaid_ = true;
+                err_ << "village play: " << fontError
+                     << "; texts are drawn unshaped, in Latin letters only\n";
             }
         }
         if (ui_) ui_->layout(size);
@@ -428,6 +445,7 @@ private:
 
     void closeWindow() {
         if (!device_) return;
+        typed_.reset(); // its connection listens to this window
         ui_.reset();
         world_.reset();
         forward_.to = nullptr;
@@ -453,6 +471,24 @@ private:
         driver_->draw2DRectangle(video::SColor(200, 90, 30, 20), core::recti(x, y, x + w, y + h));
         font.draw(notice_.c_str(), core::recti(x, y, x + w, y + h),
                   video::SColor(255, 255, 255, 255), true, true);
+    }
+
+    // The letters typed since the last frame, into the text input that has the focus.
+    void typeLetters() {
+        if (!typed_) return;
+        const std::span<const char32_t> letters = typed_->take();
+        gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
+        if (letters.empty() || !focus || focus->getType() != gui::EGUIET_EDIT_BOX) return;
+        typing_ = true;
+        for (const char32_t c : letters) {
+            SEvent e{};
+            e.EventType = EET_KEY_INPUT_EVENT;
+            e.KeyInput.Char = static_cast<wchar_t>(c);
+            e.KeyInput.Key = static_cast<EKEY_CODE>(0);
+            e.KeyInput.PressedDown = true;
+            device_->postEventFromUser(e);
+        }
+        typing_ = false;
     }
 
     // The OpenGL driver's own screenshot reads the front buffer, black under a virtual display:
@@ -498,6 +534,8 @@ private:
     IrrlichtDevice* device_ = nullptr;
     video::IVideoDriver* driver_ = nullptr;
     Hands hands_;
+    std::unique_ptr<TypedLetters> typed_; // on the window open now
+    bool typing_ = false;                 // typed_'s letters are on their way to the text input
     std::optional<Recorder> recorder_;
     std::unique_ptr<WorldView> world_;
     std::unique_ptr<UiView> ui_;
@@ -517,6 +555,7 @@ private:
     Wall::time_point settled_{};
     core::dimension2du laidOut_{};
     int fontPixels_ = 0;
+    bool fontSaid_ = false;
     std::wstring notice_;
     Wall::time_point noticeUntil_{};
     video::IImage* readBack_ = nullptr;

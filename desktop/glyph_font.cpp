@@ -1,7 +1,6 @@
 #include "desktop/glyph_font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "desktop/utf8.h"
 
 #include <algorithm>
 
@@ -10,126 +9,156 @@ namespace village {
 using namespace irr;
 
 namespace {
-// What the game writes and players type: Latin with its accents, punctuation, Persian/Arabic.
-constexpr std::pair<char32_t, char32_t> kRanges[] = {
-    {0x20, 0x7e}, {0xa0, 0x17f}, {0x2010, 0x2027}, {0x600, 0x6ff}, {0x2713, 0x2713}};
 constexpr u32 kAtlas = 1024;
+// Texts kept beyond this many are dropped when they have not been used for a while.
+constexpr std::size_t kKeep = 2048;
+constexpr unsigned long kRecent = 4096; // uses
+
+std::u32string codePoints(std::wstring_view w) {
+    std::u32string out;
+    out.reserve(w.size());
+    for (const wchar_t c : w) {
+        const auto cp = static_cast<char32_t>(c);
+        out.push_back(cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) ? kReplacement : cp);
+    }
+    return out;
+}
 } // namespace
 
 GlyphFont* GlyphFont::load(video::IVideoDriver& driver, const std::filesystem::path& file,
-                           int pixels) {
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) return nullptr;
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
-        FT_Done_FreeType(lib);
-        return nullptr;
-    }
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
-    std::unique_ptr<GlyphFont> font(new GlyphFont(driver));
-    font->ascent_ = static_cast<s32>(face->size->metrics.ascender >> 6);
-    font->lineHeight_ = static_cast<s32>((face->size->metrics.height >> 6));
-
-    video::IImage* image = driver.createImage(video::ECF_A8R8G8B8, {kAtlas, kAtlas});
-    image->fill(video::SColor(0, 255, 255, 255));
-    u32 x = 1, y = 1, rowHeight = 0;
-    for (auto [from, to] : kRanges)
-        for (char32_t c = from; c <= to; ++c) {
-            const FT_UInt index = FT_Get_Char_Index(face, c);
-            if (index == 0 && c != ' ') continue;
-            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
-            const FT_GlyphSlot g = face->glyph;
-            const FT_Bitmap& bm = g->bitmap;
-            if (x + bm.width + 1 > kAtlas) x = 1, y += rowHeight + 1, rowHeight = 0;
-            if (y + bm.rows + 1 > kAtlas) break; // the atlas is full: the rest draw as nothing
-            for (u32 r = 0; r < bm.rows; ++r)
-                for (u32 col = 0; col < bm.width; ++col) {
-                    const u32 a = bm.buffer[r * static_cast<u32>(bm.pitch) + col];
-                    image->setPixel(x + col, y + r, video::SColor(a, 255, 255, 255));
-                }
-            Glyph glyph;
-            glyph.code = c;
-            glyph.source =
-                core::recti(static_cast<s32>(x), static_cast<s32>(y),
-                            static_cast<s32>(x + bm.width), static_cast<s32>(y + bm.rows));
-            glyph.left = g->bitmap_left;
-            glyph.top = g->bitmap_top;
-            glyph.advance = static_cast<s32>(g->advance.x >> 6);
-            font->glyphs_.push_back(glyph);
-            x += bm.width + 1;
-            rowHeight = std::max(rowHeight, bm.rows);
-        }
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    std::sort(font->glyphs_.begin(), font->glyphs_.end(),
-              [](const Glyph& a, const Glyph& b) { return a.code < b.code; });
-
+                           int pixels, std::string& error) {
+    std::unique_ptr<TextFace> face = TextFace::open(file, pixels, error);
+    if (!face) return nullptr;
+    std::unique_ptr<GlyphFont> font(new GlyphFont(driver, std::move(face)));
+    font->atlas_ = driver.createImage(video::ECF_A8R8G8B8, {kAtlas, kAtlas});
+    font->atlas_->fill(video::SColor(0, 255, 255, 255));
     const bool mips = driver.getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
     driver.setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
-    font->texture_ = driver.addTexture(("village-font-" + std::to_string(pixels)).c_str(), image);
+    font->texture_ =
+        driver.addTexture(("village-font-" + std::to_string(pixels)).c_str(), font->atlas_);
     driver.setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, mips);
-    image->drop();
-    if (!font->texture_) return nullptr;
+    if (!font->texture_) {
+        error = "the font's texture cannot be made";
+        return nullptr;
+    }
     font->texture_->grab();
+    // The letters most texts hold, ready before the first frame.
+    std::u32string common;
+    for (char32_t c = 0x20; c < 0x7f; ++c) common.push_back(c);
+    font->addGlyphs(font->face_->layOut(std::u32string_view(common)));
+    font->upload();
     return font.release();
 }
 
 GlyphFont::~GlyphFont() {
     if (texture_) texture_->drop(); // the driver's cache frees it with the window
+    if (atlas_) atlas_->drop();
 }
 
-const GlyphFont::Glyph* GlyphFont::find(wchar_t c) const {
-    const auto code = static_cast<char32_t>(c);
-    auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), code,
-                               [](const Glyph& g, char32_t v) { return g.code < v; });
-    return it != glyphs_.end() && it->code == code ? &*it : nullptr;
+void GlyphFont::addGlyphs(const LaidOutText& t) const {
+    for (const PlacedGlyph& p : t.glyphs) {
+        if (glyphs_.count(p.index)) continue;
+        AtlasGlyph a;
+        GlyphBitmap bm;
+        if (face_->render(p.index, bm) && bm.width > 0 && bm.rows > 0) {
+            const auto w = static_cast<u32>(bm.width), h = static_cast<u32>(bm.rows);
+            if (penX_ + w + 1 > kAtlas) penX_ = 1, penY_ += rowHeight_ + 1, rowHeight_ = 0;
+            if (penY_ + h + 1 <= kAtlas) { // a full atlas draws the rest as nothing
+                for (u32 r = 0; r < h; ++r)
+                    for (u32 c = 0; c < w; ++c)
+                        atlas_->setPixel(
+                            penX_ + c, penY_ + r,
+                            video::SColor(
+                                bm.pixels[static_cast<int>(r) * bm.pitch + static_cast<int>(c)],
+                                255, 255, 255));
+                a.source = core::recti(static_cast<s32>(penX_), static_cast<s32>(penY_),
+                                       static_cast<s32>(penX_ + w), static_cast<s32>(penY_ + h));
+                a.left = bm.left;
+                a.top = bm.top;
+                penX_ += w + 1;
+                rowHeight_ = std::max(rowHeight_, h);
+                dirty_ = true;
+            }
+        }
+        glyphs_.emplace(p.index, a);
+    }
 }
 
-s32 GlyphFont::advance(wchar_t c) const {
-    const Glyph* g = find(c);
-    return (g ? g->advance : lineHeight_ / 3) + kerning_;
+void GlyphFont::upload() {
+    if (!dirty_ || !texture_) return;
+    dirty_ = false;
+    void* px = texture_->lock(video::ETLM_WRITE_ONLY);
+    if (!px) return;
+    const core::dimension2du size = texture_->getSize();
+    atlas_->copyToScaling(px, size.Width, size.Height, texture_->getColorFormat(),
+                          texture_->getPitch());
+    texture_->unlock();
+}
+
+const LaidOutText& GlyphFont::layout(std::wstring_view text) const {
+    ++uses_;
+    auto it = kept_.find(text);
+    if (it == kept_.end()) {
+        if (kept_.size() >= kKeep)
+            std::erase_if(kept_, [&](const auto& k) { return k.second.used + kRecent < uses_; });
+        it = kept_.emplace(std::wstring(text), Kept{face_->layOut(codePoints(text)), 0}).first;
+        addGlyphs(it->second.layout);
+    }
+    it->second.used = uses_;
+    return it->second.layout;
+}
+
+LaidOutText GlyphFont::layOutWrapped(std::string_view utf8, int wrap) {
+    LaidOutText t = face_->layOut(utf8, wrap);
+    addGlyphs(t);
+    return t;
+}
+
+void GlyphFont::drawLaidOut(const LaidOutText& t, core::position2di at, s32 width, bool centre,
+                            video::SColor color, const core::recti* clip) {
+    upload();
+    const s32 ascent = face_->ascent();
+    for (std::size_t l = 0; l < t.lines.size(); ++l) {
+        const TextLine& line = t.lines[l];
+        const s32 x = at.X + (centre             ? (width - line.width) / 2
+                              : line.rightToLeft ? width - line.width
+                                                 : 0);
+        const s32 y = at.Y + static_cast<s32>(l) * t.lineHeight + ascent;
+        for (std::uint32_t k = line.first; k < line.first + line.count; ++k) {
+            const PlacedGlyph& g = t.glyphs[k];
+            auto it = glyphs_.find(g.index);
+            if (it == glyphs_.end() || it->second.source.getArea() == 0) continue;
+            const AtlasGlyph& a = it->second;
+            driver_.draw2DImage(texture_, {x + g.x + a.left, y + g.y - a.top}, a.source, clip,
+                                color, true);
+        }
+    }
 }
 
 core::dimension2du GlyphFont::getDimension(const wchar_t* text) const {
-    s32 width = 0, line = 0, lines = 1;
-    for (; text && *text; ++text) {
-        if (*text == L'\n') {
-            width = std::max(width, line), line = 0, ++lines;
-            continue;
-        }
-        if (*text != L'\r') line += advance(*text);
-    }
-    width = std::max(width, line);
-    return {static_cast<u32>(width), static_cast<u32>(lines * lineHeight_)};
+    const LaidOutText& t = layout(text ? std::wstring_view(text) : std::wstring_view());
+    return {static_cast<u32>(t.width),
+            static_cast<u32>(std::max<s32>(1, static_cast<s32>(t.lines.size())) * t.lineHeight)};
 }
 
 s32 GlyphFont::getCharacterFromPos(const wchar_t* text, s32 pixelX) const {
-    s32 x = 0;
-    for (s32 i = 0; text && text[i]; ++i) {
-        x += advance(text[i]);
-        if (x >= pixelX) return i;
+    const LaidOutText& t = layout(text ? std::wstring_view(text) : std::wstring_view());
+    if (t.lines.empty()) return -1;
+    const TextLine& line = t.lines.front();
+    for (std::uint32_t k = line.first; k < line.first + line.count; ++k) {
+        const s32 next =
+            k + 1 < line.first + line.count ? t.glyphs[k + 1].x : static_cast<s32>(line.width);
+        if (pixelX < next) return static_cast<s32>(t.glyphs[k].cluster);
     }
     return -1;
 }
 
 void GlyphFont::draw(const core::stringw& text, const core::recti& position, video::SColor color,
                      bool hcenter, bool vcenter, const core::recti* clip) {
-    const core::dimension2du size = getDimension(text.c_str());
+    const LaidOutText& t = layout(std::wstring_view(text.c_str(), text.size()));
     core::position2di at = position.UpperLeftCorner;
-    if (hcenter) at.X += (position.getWidth() - static_cast<s32>(size.Width)) / 2;
-    if (vcenter) at.Y += (position.getHeight() - static_cast<s32>(size.Height)) / 2;
-    const s32 startX = at.X;
-    for (u32 i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c == L'\n') {
-            at.X = startX, at.Y += lineHeight_;
-            continue;
-        }
-        if (const Glyph* g = find(c); g && g->source.getArea() > 0)
-            driver_.draw2DImage(texture_, {at.X + g->left, at.Y + ascent_ - g->top}, g->source,
-                                clip, color, true);
-        at.X += advance(c);
-    }
+    if (vcenter) at.Y += (position.getHeight() - t.height()) / 2;
+    drawLaidOut(t, at, position.getWidth(), hcenter, color, clip);
 }
 
 } // namespace village

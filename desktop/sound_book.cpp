@@ -1,10 +1,12 @@
 #include "desktop/sound_book.h"
 
+#include "desktop/utf8.h"
 #include "engine/read_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -131,9 +133,18 @@ bool isPrintable(std::string_view s) {
                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-std::optional<SpeechVoice> voiceAt(const std::vector<Word>& w, std::size_t i, std::string& error) {
+// VOICE WPM PITCH SHIFT, the voice of `lang` ("fa" or "az", optionally with a variant).
+std::optional<SpeechVoice> voiceAt(const std::vector<Word>& w, std::size_t i, std::string_view lang,
+                                   std::string_view set, std::string& error) {
     if (w[i].quoted || !isPlainArg(w[i].text)) {
-        error = "'" + w[i].text + "' is not an espeak-ng voice name (like en+m3)";
+        error = "'" + w[i].text + "' is not an espeak-ng voice name (like fa+m3)";
+        return std::nullopt;
+    }
+    const std::string& v = w[i].text;
+    if (v != lang &&
+        !(v.starts_with(lang) && v.size() > lang.size() + 1 && v[lang.size()] == '+')) {
+        error = "the " + std::string(set) + " set's voice is " + std::string(lang) + " or " +
+                std::string(lang) + "+VARIANT, not '" + v + "'";
         return std::nullopt;
     }
     auto wpm = number(w[i + 1].text, 80, 450);
@@ -146,8 +157,47 @@ std::optional<SpeechVoice> voiceAt(const std::vector<Word>& w, std::size_t i, st
         error = "pitch '" + w[i + 2].text + "' is not a whole number from 0 to 99";
         return std::nullopt;
     }
-    return SpeechVoice{w[i].text, *wpm, *pitch};
+    auto shift = number(w[i + 3].text, -1200, 1200);
+    if (!shift) {
+        error = "shift '" + w[i + 3].text + "' is not a whole number of cents from -1200 to 1200";
+        return std::nullopt;
+    }
+    return SpeechVoice{v, *wpm, *pitch, *shift};
 }
+
+bool isArabicScript(char32_t c) {
+    return (c >= 0x600 && c <= 0x6ff) || (c >= 0x750 && c <= 0x77f) ||
+           (c >= 0xfb50 && c <= 0xfdff) || (c >= 0xfe70 && c <= 0xfeff);
+}
+
+bool isLatinLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xc0 && c <= 0x24f && c != 0xd7 && c != 0xf7) || c == 0x259 || c == 0x18f;
+}
+
+std::string quoted(char32_t c) {
+    std::string s = "'";
+    appendUtf8(s, c);
+    return s + "'";
+}
+
+// Empty when the words are in the script their language's espeak-ng voice reads.
+std::string scriptProblem(const std::string& text, Tongue t) {
+    if (!isValidUtf8(text)) return "not valid UTF-8";
+    bool letter = false;
+    for (const char32_t c : decodeUtf8(text)) {
+        if (t == Tongue::farsi && isLatinLetter(c))
+            return "not all in Persian script: the Latin letter " + quoted(c) + " is there";
+        if (t == Tongue::turki && isArabicScript(c))
+            return "not in Latin script, which espeak-ng's az voice reads: " + quoted(c) +
+                   " is there";
+        letter = letter || (t == Tongue::farsi ? isArabicScript(c) : isLatinLetter(c));
+    }
+    if (!letter) return t == Tongue::farsi ? "without a Persian letter" : "without a Latin letter";
+    return "";
+}
+
+constexpr const char* kTongueName[] = {"English", "Farsi", "Turki"};
 
 } // namespace
 
@@ -185,6 +235,9 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
     std::vector<Word> w;
     std::string error;
 
+    // The line the rows of its Farsi and Turki words belong to; -1 before any, -2 after a
+    // line row that was left out (its words are left out with it).
+    int current = -1;
     eachRow(voices, [&](std::string_view row, int n) {
         const std::string where = at(voicesPath, n);
         if (!splitRow(row, w, error)) {
@@ -193,20 +246,29 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
         }
         if (w.empty()) return;
         if (!w[0].quoted && w[0].text == "speaker") {
-            // speaker ID "Shown" VOICE WPM PITCH VOICE WPM PITCH
-            if (w.size() != 9 || !w[2].quoted) {
+            current = -1;
+            // speaker ID "En" "Fa" "Tr" VOICE WPM PITCH SHIFT VOICE WPM PITCH SHIFT
+            if (w.size() != 13 || !w[2].quoted || !w[3].quoted || !w[4].quoted) {
                 problems.push_back(where +
-                                   "a speaker row is: speaker ID \"Shown name\" then voice, "
-                                   "words a minute and pitch for each voice set");
+                                   "a speaker row is: speaker ID \"name\" \"Farsi name\" "
+                                   "\"Turki name\" then voice, words a minute, pitch and shift "
+                                   "for each voice set");
                 return;
             }
             if (w[1].quoted || !isName(w[1].text)) {
                 problems.push_back(where + "'" + w[1].text + "' is not a speaker id");
                 return;
             }
-            Speaker s{w[1].text, w[2].text, {}, {}, n};
-            auto first = voiceAt(w, 3, error);
-            auto second = first ? voiceAt(w, 6, error) : std::nullopt;
+            Speaker s{w[1].text, {w[2].text, w[3].text, w[4].text}, {}, {}, n};
+            for (const Tongue t : {Tongue::farsi, Tongue::turki})
+                if (std::string p = scriptProblem(s.shown[static_cast<std::size_t>(t)], t);
+                    !p.empty()) {
+                    problems.push_back(where + "the " + kTongueName[static_cast<int>(t)] +
+                                       " name of " + s.id + " is " + p);
+                    return;
+                }
+            auto first = voiceAt(w, 5, "fa", "first", error);
+            auto second = first ? voiceAt(w, 9, "az", "second", error) : std::nullopt;
             if (!first || !second) {
                 problems.push_back(where + error);
                 return;
@@ -220,11 +282,51 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
             book.speakers_.push_back(std::move(s));
             return;
         }
-        // CLIP[/SECOND-CLIP] SPEAKER "line" ["second-set line"]
-        if (w.size() < 3 || w.size() > 4 || w[0].quoted || w[1].quoted || !w[2].quoted ||
-            (w.size() == 4 && !w[3].quoted)) {
-            problems.push_back(where + "a line row is: CLIP[/SECOND-CLIP] SPEAKER \"line\" "
-                                       "[\"second-set line\"]");
+        if (!w[0].quoted && (w[0].text == "fa" || w[0].text == "tr")) {
+            // fa "Farsi words" / tr "Turki words", under their line
+            const Tongue t = w[0].text == "fa" ? Tongue::farsi : Tongue::turki;
+            const auto k = static_cast<std::size_t>(t);
+            if (current == -2) return;
+            if (w.size() != 2 || !w[1].quoted) {
+                problems.push_back(where + "a words row is: " + w[0].text + " \"words\"");
+                return;
+            }
+            if (current < 0) {
+                problems.push_back(where + "the " + kTongueName[k] +
+                                   " words come under the row of their line (CLIP SPEAKER "
+                                   "\"English line\")");
+                return;
+            }
+            SpokenLine& line = book.lines_[static_cast<std::size_t>(current)];
+            if (line.textLine[k] != 0) {
+                problems.push_back(where + line.clip + " has its " + kTongueName[k] +
+                                   " words already (line " +
+                                   std::to_string(std::abs(line.textLine[k])) + ")");
+                return;
+            }
+            if (t == Tongue::turki && line.secondClip.empty()) {
+                problems.push_back(where + line.clip +
+                                   " has one voice set, spoken in Farsi: it takes no Turki words");
+                return;
+            }
+            const std::string p = w[1].text.empty()         ? "empty"
+                                  : !isPrintable(w[1].text) ? "broken by a tab or control character"
+                                                            : scriptProblem(w[1].text, t);
+            if (!p.empty()) {
+                problems.push_back(where + "the " + kTongueName[k] + " words of " + line.clip +
+                                   " are " + p);
+                line.textLine[k] = -n; // said once: not missing as well
+                return;
+            }
+            line.text[k] = w[1].text;
+            line.textLine[k] = n;
+            return;
+        }
+        // CLIP[/SECOND-CLIP] SPEAKER "English line"
+        current = -2;
+        if (w.size() != 3 || w[0].quoted || w[1].quoted || !w[2].quoted) {
+            problems.push_back(where + "a line row is: CLIP[/SECOND-CLIP] SPEAKER \"English line\","
+                                       " then its rows fa \"...\" and tr \"...\"");
             return;
         }
         SpokenLine line;
@@ -237,22 +339,26 @@ SoundBook SoundBook::parse(std::string_view voices, const std::string& voicesPat
             return;
         }
         line.speaker = w[1].text;
-        line.text = w[2].text;
-        if (w.size() == 4) line.secondText = w[3].text;
+        line.text[0] = w[2].text;
+        line.textLine[0] = n;
         line.line = n;
-        if (line.text.empty() || !isPrintable(line.text) || !isPrintable(line.secondText)) {
+        if (line.text[0].empty() || !isPrintable(line.text[0]) || !isValidUtf8(line.text[0])) {
             problems.push_back(where + "the line of " + line.clip +
-                               " is empty or holds a tab or "
-                               "control character");
-            return;
-        }
-        if (!line.secondText.empty() && line.secondClip.empty()) {
-            problems.push_back(where + "a second-set line needs a second-set clip (" + line.clip +
-                               "/CLIP)");
+                               " is empty, not UTF-8, or holds a tab or control character");
             return;
         }
         book.lines_.push_back(std::move(line));
+        current = static_cast<int>(book.lines_.size()) - 1;
     });
+    // Every line is said in Farsi, and in Turki too when it has a second-set clip.
+    for (const SpokenLine& l : book.lines_) {
+        if (l.textLine[1] == 0)
+            problems.push_back(at(voicesPath, l.line) + "the line of " + l.clip +
+                               " has no Farsi words (a row fa \"...\" under it)");
+        if (!l.secondClip.empty() && l.textLine[2] == 0)
+            problems.push_back(at(voicesPath, l.line) + "the line of " + l.clip + "/" +
+                               l.secondClip + " has no Turki words (a row tr \"...\" under it)");
+    }
 
     eachRow(sounds, [&](std::string_view row, int n) {
         const std::string where = at(soundsPath, n);
@@ -350,13 +456,23 @@ SoundKind SoundBook::kindOf(std::string_view clip) const {
     return recipes_[static_cast<std::size_t>(it->second.recipe)].kind;
 }
 
-std::optional<Subtitle> SoundBook::subtitleOf(std::string_view clip) const {
+std::optional<Subtitle> SoundBook::subtitleOf(std::string_view clip, bool spoken) const {
     auto it = byClip_.find(clip);
     if (it == byClip_.end() || it->second.line < 0) return std::nullopt;
     const SpokenLine& l = lines_[static_cast<std::size_t>(it->second.line)];
     const Speaker* s = speaker(l.speaker);
-    const std::string& text = it->second.second && !l.secondText.empty() ? l.secondText : l.text;
-    return Subtitle{s ? std::string_view(s->shown) : std::string_view(l.speaker), text};
+    auto k = static_cast<std::size_t>(spoken ? (it->second.second ? Tongue::turki : Tongue::farsi)
+                                             : Tongue::english);
+    if (l.text[k].empty()) k = 0; // words missing from the data: the English line
+    const std::string_view name = !s                    ? std::string_view(l.speaker)
+                                  : s->shown[k].empty() ? std::string_view(s->shown[0])
+                                                        : std::string_view(s->shown[k]);
+    return Subtitle{name, l.text[k]};
+}
+
+Tongue SoundBook::tongueOf(std::string_view clip) const {
+    auto it = byClip_.find(clip);
+    return it != byClip_.end() && it->second.second ? Tongue::turki : Tongue::farsi;
 }
 
 const SpokenLine* SoundBook::lineOf(std::string_view clip) const {

@@ -6,6 +6,7 @@
 //
 // Nothing here plays sound; it is plain data, read once.
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -18,29 +19,40 @@ namespace village {
 // Each kind has its own volume setting.
 enum class SoundKind { voice, effect, music };
 
-// One espeak-ng voice: its name ("en+m3"), words a minute and pitch (0-99).
+// The languages of the words: English is the writer's reference and the default subtitles;
+// the first voice set speaks Farsi, the second Turki (Iranian Azerbaijani).
+enum class Tongue : int { english = 0, farsi = 1, turki = 2 };
+inline constexpr int kTongues = 3;
+
+// One espeak-ng voice: its name ("fa+m3"), words a minute, pitch (0-99) and a shift of the
+// spoken voice by sox, in cents (0: none), where espeak-ng's variants alone sound too alike.
 struct SpeechVoice {
     std::string voice;
     int wpm = 160;
     int pitch = 50;
+    int shift = 0;
 };
 
 struct Speaker {
-    std::string id;    // as the lines name it ("pir")
-    std::string shown; // as the subtitles show it ("Pir")
-    SpeechVoice first; // the first voice set
-    SpeechVoice second;
+    std::string id;                          // as the lines name it ("pir")
+    std::array<std::string, kTongues> shown; // as the subtitles show it, by Tongue ("Pir")
+    SpeechVoice first;                       // the first voice set, in Farsi
+    SpeechVoice second;                      // the second, in Turki
     int line = 0;
 };
 
-// One voice line: its first-set clip, its second-set clip if it has one, and the words.
+// One voice line: its first-set clip, its second-set clip if it has one, and its words in
+// each language. A line of one set has no Turki words: its one clip speaks Farsi.
 struct SpokenLine {
     std::string clip;
     std::string secondClip; // empty: the line has one set only
     std::string speaker;
-    std::string text;       // English
-    std::string secondText; // the second set's own words; empty: the English line
+    std::array<std::string, kTongues> text; // by Tongue
+    std::array<int, kTongues> textLine{};   // the row of each text, for messages
     int line = 0;
+
+    const std::string& words(Tongue t) const { return text[static_cast<std::size_t>(t)]; }
+    int rowOf(Tongue t) const { return textLine[static_cast<std::size_t>(t)]; }
 };
 
 // How the build makes an effect or a music track.
@@ -72,8 +84,11 @@ public:
 
     // Voice for a clip of a line, music for a music track, effect for anything else.
     SoundKind kindOf(std::string_view clip) const;
-    // The speaker's shown name and the words of the clip's own set; none for a clip of no line.
-    std::optional<Subtitle> subtitleOf(std::string_view clip) const;
+    // The speaker's shown name and the clip's words, in English or in the language the clip
+    // speaks (`spoken`); none for a clip of no line.
+    std::optional<Subtitle> subtitleOf(std::string_view clip, bool spoken = false) const;
+    // The language a voice clip speaks: Farsi for the first set, Turki for the second.
+    Tongue tongueOf(std::string_view clip) const;
     const SpokenLine* lineOf(std::string_view clip) const;
     const SoundRecipe* recipeOf(std::string_view clip) const;
     const Speaker* speaker(std::string_view id) const;

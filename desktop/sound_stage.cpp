@@ -1,7 +1,5 @@
 #include "desktop/sound_stage.h"
 
-#include "desktop/ui_view.h"
-
 #include <system_error>
 
 namespace village {
@@ -77,19 +75,7 @@ void SoundStage::follow(const SoundSettings& l) {
         mixer_->setVolume(SoundKind::effect, l.effects);
     }
     subtitles_.setEnabled(l.subtitles);
-}
-
-void SoundStage::show(irr::gui::IGUIStaticText& line) {
-    if (&line == shownOn_ && subtitles_.version() == shownVersion_) return;
-    shownOn_ = &line;
-    shownVersion_ = subtitles_.version();
-    std::string text;
-    for (const std::string& l : subtitles_.shown()) text += (text.empty() ? "" : "\n") + l;
-    line.setText(wide(text).c_str());
-    line.setWordWrap(true);
-    line.setVisible(!text.empty());
-    line.setDrawBackground(!text.empty());
-    line.setBackgroundColor(irr::video::SColor(160, 0, 0, 0));
+    subtitles_.setSpoken(l.subtitleLanguage == 1);
 }
 
 } // namespace village

@@ -4,6 +4,7 @@
 // sound settings and the pause the game presents applied there.
 
 #include "desktop/mixer.h"
+#include "desktop/subtitle_bar.h"
 #include "desktop/subtitles.h"
 #include "engine/frame_output.h"
 
@@ -35,8 +36,10 @@ public:
     void follow(const SoundSettings& settings);
     // While the game stands still its clips are held where they are, then go on.
     void pause(bool paused);
-    // The subtitles into the screen's subtitle line, when they changed.
-    void show(irr::gui::IGUIStaticText& line);
+    // The subtitles over the picture drawn, in the game's font.
+    void drawSubtitles(irr::video::IVideoDriver& driver, irr::gui::IGUIFont& font) {
+        bar_.draw(driver, font, subtitles_);
+    }
 
 private:
     SoundBook book_;
@@ -46,8 +49,7 @@ private:
     AudioOuts outs_;
     std::optional<SoundSettings> applied_;
     bool paused_ = false;
-    unsigned shownVersion_ = ~0u;
-    irr::gui::IGUIStaticText* shownOn_ = nullptr;
+    SubtitleBar bar_;
 };
 
 // The folder of the built sounds: MEDIA when given, else ASSETS/media as installed, else the

@@ -7,10 +7,10 @@
 namespace village {
 
 void Subtitles::clipStarted(const Clip& clip) {
-    auto words = book_.subtitleOf(clip.object().name());
-    if (!words) return;
+    const std::string_view name = clip.object().name();
+    if (!book_.subtitleOf(name)) return;
     drop(clip); // a line said again moves below the others
-    lines_.push_back({&clip, *words});
+    lines_.push_back({&clip, name});
     ++version_;
 }
 
@@ -37,8 +37,10 @@ void Subtitles::drop(const Clip& clip) {
 std::vector<std::string> Subtitles::shown() const {
     std::vector<std::string> out;
     if (!enabled_) return out;
-    for (const Line& l : lines_)
-        out.push_back(std::string(l.words.speaker) + ": " + std::string(l.words.text));
+    for (const Line& l : lines_) {
+        const auto words = book_.subtitleOf(l.name, spoken_);
+        out.push_back(std::string(words->speaker) + ": " + std::string(words->text));
+    }
     return out;
 }
 

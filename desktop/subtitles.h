@@ -1,8 +1,8 @@
 #pragma once
-// What the subtitles show: while a voice line's clip plays, its speaker and words, in the words
-// of the clip's own voice set. Lines that overlap are shown together, the newest below; a line
-// goes when its clip stops or its length has passed. Switched off, nothing is shown, and lines
-// still playing appear again when switched back on.
+// What the subtitles show: while a voice line's clip plays, its speaker and words, in English
+// or, when the player chooses, in the language the clip speaks (Farsi or Turki). Lines that overlap
+// are shown together, the newest below; a line goes when its clip stops or its length has passed.
+// Switched off, nothing is shown, and lines still playing appear again when switched back on.
 
 #include "desktop/audio_out.h"
 #include "desktop/sound_book.h"
@@ -26,6 +26,13 @@ public:
 
     void setEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
+    // The words as spoken (true) or in English (false, the default); lines on screen change.
+    void setSpoken(bool spoken) {
+        if (spoken == spoken_) return;
+        spoken_ = spoken;
+        ++version_;
+    }
+    bool spoken() const { return spoken_; }
 
     // The lines on screen, oldest first, each "Speaker: words"; empty when switched off.
     std::vector<std::string> shown() const;
@@ -35,13 +42,14 @@ public:
 private:
     struct Line {
         const Clip* clip;
-        Subtitle words;
+        std::string_view name; // the clip's, for its words in either language
     };
     void drop(const Clip& clip);
 
     const SoundBook& book_;
     std::vector<Line> lines_;
     bool enabled_ = true;
+    bool spoken_ = false;
     unsigned version_ = 0;
 };
 

@@ -1,23 +1,18 @@
 #include "desktop/ui_view.h"
 
+#include "desktop/utf8.h"
+
 #include <algorithm>
 
 namespace village {
 
 using namespace irr;
 
+// A broken byte sequence (a damaged scene or store) shows as the replacement character.
 std::wstring wide(const std::string& s) {
     std::wstring out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-        char32_t cp = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0fu : extra == 1 ? c & 0x1fu : c;
-        ++i;
-        for (; extra > 0 && i < s.size(); --extra, ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3fu);
-        out.push_back(static_cast<wchar_t>(cp));
-    }
+    for (std::size_t i = 0; i < s.size();) out.push_back(static_cast<wchar_t>(nextCodePoint(s, i)));
     return out;
 }
 

@@ -25,6 +25,7 @@ SoundLevels readSoundLevels(const PrefStore& store) {
     l.voice = volumeAt(store, kVoiceVolumeKey);
     l.effects = volumeAt(store, kEffectsVolumeKey);
     l.subtitles = store.getInt(kSubtitlesKey) != 2;
+    l.subtitleLanguage = store.getInt(kSubtitleLanguageKey) == 1 ? 1 : 0;
     return l;
 }
 
@@ -33,6 +34,7 @@ void scSound::describe(Describe& d) {
     d.label("txtVoiceVolume", txtVoiceVolume);
     d.label("txtEffectsVolume", txtEffectsVolume);
     d.label("txtSubtitles", txtSubtitles);
+    d.label("txtSubtitleLanguage", txtSubtitleLanguage);
     d.op<&scSound::buttMusicLouder>("buttMusicLouder");
     d.op<&scSound::buttMusicSofter>("buttMusicSofter");
     d.op<&scSound::buttVoiceLouder>("buttVoiceLouder");
@@ -40,6 +42,7 @@ void scSound::describe(Describe& d) {
     d.op<&scSound::buttEffectsLouder>("buttEffectsLouder");
     d.op<&scSound::buttEffectsSofter>("buttEffectsSofter");
     d.op<&scSound::buttSubtitles>("buttSubtitles");
+    d.op<&scSound::buttSubtitleLanguage>("buttSubtitleLanguage");
 }
 
 void scSound::onAwake() {
@@ -87,6 +90,12 @@ void scSound::buttSubtitles() {
     show();
 }
 
+void scSound::buttSubtitleLanguage() {
+    Prefs& p = rt().prefs();
+    p.setInt(kSubtitleLanguageKey, p.getInt(kSubtitleLanguageKey) == 1 ? 0 : 1);
+    show();
+}
+
 void scSound::show() {
     present();
     const SoundLevels l = readSoundLevels(rt().prefs().store());
@@ -94,6 +103,9 @@ void scSound::show() {
     txtVoiceVolume->setText("Voices " + std::to_string(l.voice) + "%");
     txtEffectsVolume->setText("Effects " + std::to_string(l.effects) + "%");
     txtSubtitles->setText(l.subtitles ? "Subtitles on" : "Subtitles off");
+    txtSubtitleLanguage->setText(l.subtitleLanguage == 1 ? "Subtitles as spoken"
+                                                         : "Subtitles in English");
+    rt().presentation().sound.subtitleLanguage = l.subtitleLanguage;
 }
 
 } // namespace village

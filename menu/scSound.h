@@ -15,11 +15,13 @@
 namespace village {
 
 // The store's keys of these settings. A volume is a percentage, 0-100; absent means 100. The
-// subtitles are on unless the key holds 2 (1 on; absent, as on a fresh install, on too).
+// subtitles are on unless the key holds 2 (1 on; absent, as on a fresh install, on too). The
+// subtitles' language is English unless its key holds 1: the language being spoken.
 inline constexpr std::string_view kMusicVolumeKey = "DeskVolumeMusic";
 inline constexpr std::string_view kVoiceVolumeKey = "DeskVolumeVoice";
 inline constexpr std::string_view kEffectsVolumeKey = "DeskVolumeEffects";
 inline constexpr std::string_view kSubtitlesKey = "DeskSubtitles";
+inline constexpr std::string_view kSubtitleLanguageKey = "DeskSubtitleLanguage";
 
 // What the store holds; a volume outside 0-100 reads as the nearest end of it. Only the
 // volumes and the subtitles switch are read; the rest keeps its default.
@@ -34,9 +36,9 @@ public:
     void onAwake() override; // the host hears the stored settings from the scene's start
     void onStart() override;
 
-    // The page's readouts: "Music 80%", "Subtitles on".
+    // The page's readouts: "Music 80%", "Subtitles on", "Subtitles in English".
     Label *txtMusicVolume = nullptr, *txtVoiceVolume = nullptr, *txtEffectsVolume = nullptr,
-          *txtSubtitles = nullptr;
+          *txtSubtitles = nullptr, *txtSubtitleLanguage = nullptr;
 
     // A step of the volume buttons, in percent.
     static constexpr int kStep = 10;
@@ -47,7 +49,8 @@ public:
     void buttVoiceSofter();
     void buttEffectsLouder();
     void buttEffectsSofter();
-    void buttSubtitles(); // on, off, on...
+    void buttSubtitles();        // on, off, on...
+    void buttSubtitleLanguage(); // English, as spoken, English...
 
 private:
     void change(std::string_view key, int by);

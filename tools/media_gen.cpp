@@ -16,10 +16,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -81,12 +85,52 @@ std::map<std::string, SceneClip> sceneClips(const fs::path& assets,
     return clips;
 }
 
-// One clip's commands, run one after the other.
+// One clip's commands, run one after the other; `check`, when set, runs after command
+// `checkAfter` and stops the build with its message.
 struct Job {
     std::string clip;
     std::vector<std::vector<std::string>> commands;
     std::size_t next = 0;
+    std::size_t checkAfter = 0;
+    std::function<std::string()> check;
 };
+
+// How long the words of a spoken WAV last, from the first sound to the last, in seconds;
+// negative when the file is not the 16-bit mono WAV espeak-ng writes.
+double spokenSeconds(const fs::path& wav) {
+    std::ifstream in(wav, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return -1;
+    std::uint32_t rate = 0;
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::uint32_t size = u32(at + 4);
+        if (b.compare(at, 4, "fmt ") == 0 && at + 16 <= b.size()) rate = u32(at + 12);
+        if (b.compare(at, 4, "data") == 0) {
+            if (rate == 0) return -1;
+            const std::size_t from = at + 8;
+            const std::size_t n = std::min<std::size_t>(size, b.size() - from) / 2;
+            std::size_t first = n, last = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto lo = static_cast<unsigned char>(b[from + 2 * i]);
+                const auto hi = static_cast<unsigned char>(b[from + 2 * i + 1]);
+                const auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | hi << 8));
+                if (std::abs(static_cast<int>(v)) > 160) { // about 0.5% of full scale
+                    first = std::min(first, i);
+                    last = i;
+                }
+            }
+            return first >= n ? 0.0 : static_cast<double>(last - first + 1) / rate;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return -1;
+}
 
 std::string seconds(double s) {
     std::ostringstream o;
@@ -97,29 +141,50 @@ std::string seconds(double s) {
 
 // Pads with the whole length first and trims to it, so short and long sounds both come out at
 // exactly the clip's length.
-// `lead` first drops the silence espeak-ng puts before the words, so a short clip keeps them.
+// `lead` first drops the silence espeak-ng puts before the words, so a short clip keeps them;
+// `shift` moves a voice's pitch by that many cents without changing its length.
 std::vector<std::string> fitCommand(const fs::path& in, const fs::path& out, double length,
-                                    bool lead = false) {
-    std::vector<std::string> cmd = {"sox", "-V1", "-D", in.string(), "-r",        "22050",
-                                    "-c",  "1",   "-b", "16",        out.string()};
+                                    bool lead = false, int shift = 0) {
+    std::vector<std::string> cmd = {"sox",   "-V1", "-D", "-R", in.string(), "-r",
+                                    "22050", "-c",  "1",  "-b", "16",        out.string()};
     if (lead) cmd.insert(cmd.end(), {"silence", "1", "0.01", "0.5%"});
+    if (shift != 0) cmd.insert(cmd.end(), {"pitch", std::to_string(shift)});
     cmd.insert(cmd.end(), {"pad", "0", seconds(length), "trim", "0", seconds(length)});
     return cmd;
 }
+
+constexpr const char* kTongueName[] = {"English", "Farsi", "Turki"};
 
 Job voiceJob(const SoundBook& book, const SpokenLine& line, bool second, const SceneClip& clip,
              const fs::path& work) {
     const Speaker& who = *book.speaker(line.speaker);
     const SpeechVoice& v = second ? who.second : who.first;
-    const std::string& text = second && !line.secondText.empty() ? line.secondText : line.text;
+    const Tongue tongue = second ? Tongue::turki : Tongue::farsi;
     // The words go through a file, so no line can ever be read as an option.
     const fs::path words = work / (clip.name + ".txt");
-    std::ofstream(words, std::ios::binary) << text << '\n';
+    std::ofstream(words, std::ios::binary) << line.words(tongue) << '\n';
     const fs::path spoken = work / (clip.name + ".spoken.wav");
-    Job j{clip.name, {}, 0};
+    Job j{clip.name, {}, 0, 0, {}};
     j.commands.push_back({"espeak-ng", "-v", v.voice, "-s", std::to_string(v.wpm), "-p",
                           std::to_string(v.pitch), "-f", words.string(), "-w", spoken.string()});
-    j.commands.push_back(fitCommand(spoken, work / (clip.name + ".wav"), clip.length, true));
+    // Words longer than their clip would be cut off mid-sentence: the writer shortens them.
+    const std::string where = book.voicesPath() + ":" + std::to_string(line.rowOf(tongue));
+    const double length = clip.length;
+    const std::string name = clip.name;
+    j.checkAfter = 1;
+    j.check = [spoken, where, length, name, tongue]() -> std::string {
+        const double said = spokenSeconds(spoken);
+        if (said < 0) return "media_gen: espeak-ng wrote no readable sound for " + name;
+        if (said <= length) return "";
+        std::ostringstream m;
+        m.precision(2);
+        m << std::fixed << where << ": the " << kTongueName[static_cast<int>(tongue)]
+          << " words of " << name << " take " << said << " s to say, longer than the clip ("
+          << length << " s): shorten them, or speak them faster";
+        return m.str();
+    };
+    j.commands.push_back(
+        fitCommand(spoken, work / (clip.name + ".wav"), clip.length, true, v.shift));
     return j;
 }
 
@@ -128,7 +193,7 @@ Job effectJob(const SoundRecipe& r, const SceneClip& clip, const fs::path& work)
     std::vector<std::string> synth = {"sox", "-V1", "-D", "-R",    "-r", "44100", "-c",
                                       "1",   "-n",  "-r", "22050", "-b", "16",    made.string()};
     synth.insert(synth.end(), r.args.begin(), r.args.end());
-    Job j{clip.name, {}, 0};
+    Job j{clip.name, {}, 0, 0, {}};
     j.commands.push_back(std::move(synth));
     j.commands.push_back(fitCommand(made, work / (clip.name + ".wav"), clip.length));
     return j;
@@ -148,7 +213,7 @@ std::vector<std::string> chordNotes(const std::string& chord) {
 // A loop of chords, each `beats` long at `bpm`; the mixer loops the file as it is.
 Job musicJob(const SoundRecipe& r, const SceneClip& clip, const fs::path& work) {
     const double length = 60.0 * r.beats / r.bpm;
-    Job j{clip.name, {}, 0};
+    Job j{clip.name, {}, 0, 0, {}};
     std::vector<std::string> join = {"sox", "-V1", "-D"};
     for (std::size_t k = 0; k < r.args.size(); ++k) {
         const std::vector<std::string> notes = chordNotes(r.args[k]);
@@ -211,7 +276,7 @@ std::string slurp(const fs::path& p) {
 bool runAll(std::vector<Job>& all, unsigned jobs, const fs::path& work) {
     std::map<pid_t, Running> running;
     std::size_t queued = 0;
-    bool ok = true;
+    bool ok = true, tooLong = false;
     auto startNext = [&](std::size_t i) {
         Job& j = all[i];
         const fs::path err = work / (j.clip + "." + std::to_string(j.next) + ".err");
@@ -242,13 +307,21 @@ bool runAll(std::vector<Job>& all, unsigned jobs, const fs::path& work) {
             ok = false;
             break;
         }
-        if (++j.next < j.commands.size()) startNext(r.job);
+        ++j.next;
+        if (j.check && j.next == j.checkAfter) {
+            if (std::string problem = j.check(); !problem.empty()) {
+                std::cerr << problem << "\n";
+                tooLong = true;
+                continue; // the other clips go on, so every line too long is named at once
+            }
+        }
+        if (j.next < j.commands.size()) startNext(r.job);
     }
     for (auto& [pid, r] : running) {
         int status = 0;
         waitpid(pid, &status, 0);
     }
-    return ok;
+    return ok && !tooLong;
 }
 
 int usage() {

@@ -1,5 +1,8 @@
 // The build's media generator on a small village of its own: the data checked against the
-// scene with file:line, each sound fitted to its clip, the same bytes on every run.
+// scene with file:line, each sound fitted to its clip, the same bytes on every run, each voice
+// set in its own language and each speaker in his own voice.
+
+#include "tests/sound/voice_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,9 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+constexpr const char* kSpeaker =
+    "speaker player \"You\" \"شما\" \"Sən\" fa+m3 165 48 0 az+m3 165 48 0\n";
+
 class MediaGen : public ::testing::Test {
 protected:
     MediaGen() {
@@ -34,7 +40,7 @@ protected:
                              "\n"
                              "[[object]]\n"
                              "name = \"auaT2\"\n"
-                             "clip = { length = 0.5 }\n"
+                             "clip = { length = 2.5 }\n"
                              "\n"
                              "[[object]]\n"
                              "name = \"auDor\"\n"
@@ -43,8 +49,10 @@ protected:
                              "[[object]]\n"
                              "name = \"music1\"\n"
                              "clip = { length = 95, loop = true }\n");
-        write("voices.txt", "speaker player \"You\" en+m3 165 48 en-us+m1 150 62\n"
-                            "auT2/auaT2 player \"Peace be with you, Pir. I am back home.\"\n");
+        write("voices.txt", std::string(kSpeaker) +
+                                "auT2/auaT2 player \"Peace be with you, Pir.\"\n"
+                                "    fa \"سلام، پیر.\"\n"
+                                "    tr \"Salam, Pir.\"\n");
         write("sounds.txt", "effect auDor synth 1.0 sawtooth 300-220 gain -12\n"
                             "music music1 pluck 120 2 A2+C4+E4 F2+A3+C4\n");
     }
@@ -81,9 +89,9 @@ TEST_F(MediaGen, EachSoundIsFittedToItsClipAndMadeTheSameEveryTime) {
     std::string err;
     ASSERT_EQ(run("a", err), 0) << err;
     EXPECT_EQ(err, "");
-    EXPECT_NEAR(seconds("a", "auT2"), 1.5, 1e-4);  // padded with silence
-    EXPECT_NEAR(seconds("a", "auaT2"), 0.5, 1e-4); // trimmed
-    EXPECT_NEAR(seconds("a", "auDor"), 0.3, 1e-4);
+    EXPECT_NEAR(seconds("a", "auT2"), 1.5, 1e-4); // padded with silence
+    EXPECT_NEAR(seconds("a", "auaT2"), 2.5, 1e-4);
+    EXPECT_NEAR(seconds("a", "auDor"), 0.3, 1e-4);  // trimmed
     EXPECT_NEAR(seconds("a", "music1"), 2.0, 1e-4); // a loop of two chords of a second each
     ASSERT_EQ(run("b", err), 0) << err;
     for (const char* clip : {"auT2", "auaT2", "auDor", "music1"})
@@ -93,16 +101,18 @@ TEST_F(MediaGen, EachSoundIsFittedToItsClipAndMadeTheSameEveryTime) {
 }
 
 TEST_F(MediaGen, ALineWithoutItsClipAndAVoiceClipWithoutALineStopTheBuild) {
-    write("voices.txt", "speaker player \"You\" en+m3 165 48 en-us+m1 150 62\n"
-                        "\n"
-                        "auT2 player \"Peace be with you.\"\n"
-                        "auT9/auaT9 player \"Nobody hears this.\"\n");
+    write("voices.txt", std::string(kSpeaker) + "\n"
+                                                "auT2 player \"Peace be with you.\"\n"
+                                                "    fa \"سلام.\"\n"
+                                                "auT9/auaT9 player \"Nobody hears this.\"\n"
+                                                "    fa \"کسی این را نمی‌شنود.\"\n"
+                                                "    tr \"Bunu heç kim eşitmir.\"\n");
     std::string err;
     EXPECT_EQ(run("a", err), 1);
     const std::string assets = (dir_ / "assets").string();
-    EXPECT_NE(err.find(assets + "/voices.txt:4: no scene has the clip auT9\n"), std::string::npos)
+    EXPECT_NE(err.find(assets + "/voices.txt:5: no scene has the clip auT9\n"), std::string::npos)
         << err;
-    EXPECT_NE(err.find(assets + "/voices.txt:4: no scene has the clip auaT9\n"), std::string::npos)
+    EXPECT_NE(err.find(assets + "/voices.txt:5: no scene has the clip auaT9\n"), std::string::npos)
         << err;
     EXPECT_NE(err.find(assets + "/scene0.toml:5: the voice clip auaT2 has no line in " + assets +
                        "/voices.txt\n"),
@@ -117,6 +127,52 @@ TEST_F(MediaGen, AnEffectWithoutASoundIsSaidToPlaySilently) {
     ASSERT_EQ(run("a", err), 0) << err;
     EXPECT_NE(err.find("scene0.toml:9: the clip auDor has no sound in"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir_ / "a" / "auDor.wav"));
+}
+
+TEST_F(MediaGen, WordsLongerThanTheirClipStopTheBuildAtTheirRow) {
+    write("voices.txt", std::string(kSpeaker) +
+                            "auT2/auaT2 player \"Peace be with you, Pir.\"\n"
+                            "    fa \"سلام علیکم، پیر. بالاخره برگشتم، و خیلی خوشحالم.\"\n"
+                            "    tr \"Salam, Pir.\"\n");
+    std::string err;
+    EXPECT_EQ(run("a", err), 1);
+    const std::string voices = (dir_ / "assets" / "voices.txt").string();
+    EXPECT_NE(err.find(voices + ":3: the Farsi words of auT2 take "), std::string::npos) << err;
+    EXPECT_NE(err.find("longer than the clip (1.50 s)"), std::string::npos) << err;
+    EXPECT_EQ(err.find("auaT2"), std::string::npos) << "the Turki words fit: " << err;
+    EXPECT_FALSE(fs::exists(dir_ / "a" / "auT2.wav"));
+}
+
+// The sets speak their own words, and a speaker's shift moves his voice by as much as it says.
+TEST_F(MediaGen, TheTwoSetsSpeakTheirOwnWordsAndAShiftRaisesTheVoice) {
+    write("voices.txt",
+          std::string(kSpeaker) +
+              "speaker zumi \"Zumi\" \"زومی\" \"Zumi\" fa+m3 165 48 700 az+m3 165 48 0\n"
+              "auT2/auaT2 player \"Peace be with you, Pir.\"\n"
+              "    fa \"سلام، پیر.\"\n"
+              "    tr \"Salam, Pir.\"\n");
+    write("scene0.toml", "[[object]]\nname = \"auT2\"\nclip = { length = 2.5 }\n"
+                         "[[object]]\nname = \"auaT2\"\nclip = { length = 2.5 }\n"
+                         "[[object]]\nname = \"auL1\"\nclip = { length = 2.5 }\n"
+                         "[[object]]\nname = \"auaL1\"\nclip = { length = 2.5 }\n");
+    write("voices.txt", slurp(dir_ / "assets" / "voices.txt") +
+                            "auL1/auaL1 zumi \"Peace be with you, Pir.\"\n"
+                            "    fa \"سلام، پیر.\"\n"
+                            "    tr \"Salam, Pir.\"\n");
+    write("sounds.txt", "");
+    std::string err;
+    ASSERT_EQ(run("a", err), 0) << err;
+    using namespace measure;
+    const Sound fa = readWav(dir_ / "a" / "auT2.wav"), tr = readWav(dir_ / "a" / "auaT2.wav");
+    const Sound shifted = readWav(dir_ / "a" / "auL1.wav");
+    ASSERT_FALSE(fa.samples.empty());
+    ASSERT_FALSE(tr.samples.empty());
+    EXPECT_NE(fa.samples, tr.samples);
+    // Farsi's "salām, pir" and Turki's "salam, pir" are near in sound but not the same speech.
+    EXPECT_GT(std::abs(spokenSeconds(fa) - spokenSeconds(tr)), 0.02);
+    // 700 cents up: half as high again, the words as long as before.
+    EXPECT_NEAR(median(pitches(shifted)) / median(pitches(fa)), 1.5, 0.12);
+    EXPECT_NEAR(spokenSeconds(shifted), spokenSeconds(fa), 0.1);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "app/game_host.h"
 #include "desktop/subtitles.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
+#include "menu/scSound.h"
 
 #include <gtest/gtest.h>
 
@@ -71,18 +73,61 @@ TEST_F(SubtitlesTest, OverlappingLinesShowTogetherNewestBelowEachUntilItsClipEnd
     EXPECT_EQ(shown(), (Lines{"You: Pir, I brought the letter."}));
 }
 
-TEST_F(SubtitlesTest, TheSecondVoiceSetShowsItsOwnWordsAndTheSwitchHidesThem) {
-    clip("auaT1").play();
-    EXPECT_EQ(shown(), (Lines{"You: Home again. Old Pir first, then the rest."}));
-    const unsigned before = subtitles_->version();
+TEST_F(SubtitlesTest, EnglishOrTheSpokenLanguageAndTheSwitchHidesThem) {
+    clip("auaT1").play(); // the second set: Turki
+    clip("auP2").play();  // the first: Farsi
+    EXPECT_EQ(shown(), (Lines{"You: Home at last. First I should find old Pir.",
+                              "Pir: My eyes are old. Read it to me, and read it slowly."}))
+        << "English unless the player chooses";
+    unsigned before = subtitles_->version();
+    subtitles_->setSpoken(true);
+    EXPECT_NE(subtitles_->version(), before) << "the lines on screen change language at once";
+    EXPECT_EQ(
+        shown(),
+        (Lines{
+            "Sən: Nəhayət evdəyəm. Əvvəl qoca Piri tapmalıyam.",
+            "پیر: چشم‌هایم پیر شده‌اند. برایم بخوانش، آرام "
+            "بخوان."}));
+    clip("auS1").play(); // the hunter has one set, spoken in Farsi
+    EXPECT_EQ(shown().back(), "صیاد: بنشین. کدام قصه؟");
+    before = subtitles_->version();
     subtitles_->setEnabled(false);
     EXPECT_NE(subtitles_->version(), before);
     EXPECT_TRUE(shown().empty());
     seconds(1);
     subtitles_->setEnabled(true); // still playing: back on the screen
-    EXPECT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown().size(), 3u);
     ASSERT_TRUE(host_->restart().empty());
     EXPECT_TRUE(shown().empty()) << "a new scene starts with none";
+}
+
+// The settings page's button: English, as spoken, English; kept in the store, shown on its
+// readout and handed to the host, and read again at the next start.
+TEST_F(SubtitlesTest, TheLanguageButtonSwitchesAndIsKept) {
+    Runtime& rt = host_->runtime();
+    Object& button = *rt.scene().find("buttSubtitleLanguage");
+    Label& readout = *rt.scene().find("txtSubtitleLanguage")->label();
+    host_->frame();
+    EXPECT_EQ(readout.text(), "Subtitles in English");
+    EXPECT_EQ(rt.output().presentation().sound.subtitleLanguage, 0);
+    rt.scene().find("panelSetting")->show();
+    rt.scene().find("panelSettingPage2")->show();
+    ASSERT_TRUE(host_->click(button));
+    host_->frame();
+    EXPECT_EQ(readout.text(), "Subtitles as spoken");
+    EXPECT_EQ(store_->getInt(kSubtitleLanguageKey), 1);
+    EXPECT_EQ(rt.output().presentation().sound.subtitleLanguage, 1);
+    EXPECT_EQ(readSoundLevels(*store_).subtitleLanguage, 1);
+    ASSERT_TRUE(host_->restart().empty());
+    host_->frame();
+    EXPECT_EQ(host_->runtime().scene().find("txtSubtitleLanguage")->label()->text(),
+              "Subtitles as spoken");
+    EXPECT_EQ(host_->runtime().output().presentation().sound.subtitleLanguage, 1);
+    Scene& again = host_->runtime().scene();
+    again.find("panelSetting")->show();
+    again.find("panelSettingPage2")->show();
+    ASSERT_TRUE(host_->click(*again.find("buttSubtitleLanguage")));
+    EXPECT_EQ(store_->getInt(kSubtitleLanguageKey), 0);
 }
 
 } // namespace
