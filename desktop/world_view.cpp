@@ -13,6 +13,7 @@ using namespace irr;
 
 namespace {
 constexpr double kDeg = 180.0 / std::numbers::pi;
+constexpr float kBlend = 0.25f; // seconds a figure takes from one clip into the next
 
 core::vector3df v3(Vec3 v) {
     return {static_cast<f32>(v.x), static_cast<f32>(v.y), static_cast<f32>(v.z)};
@@ -28,42 +29,52 @@ video::SColor rgb(std::uint32_t c) {
     return video::SColor(255, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
-// The sun's light baked into the vertex colours: faces towards it bright, faces away darker.
-void shade(scene::IMesh& mesh, video::SColor color) {
-    const core::vector3df sun = core::vector3df(0.4f, 0.8f, -0.45f).normalize();
-    for (u32 b = 0; b < mesh.getMeshBufferCount(); ++b) {
-        scene::IMeshBuffer* buf = mesh.getMeshBuffer(b);
-        if (buf->getVertexType() != video::EVT_STANDARD) continue;
-        auto* v = static_cast<video::S3DVertex*>(buf->getVertices());
-        for (u32 i = 0; i < buf->getVertexCount(); ++i) {
-            core::vector3df normal = v[i].Normal;
-            normal.normalize();
-            const f32 light =
-                std::min(1.0f, 0.55f + 0.45f * std::max(0.0f, normal.dotProduct(sun)));
-            v[i].Color =
-                video::SColor(255, static_cast<u32>(static_cast<f32>(color.getRed()) * light),
-                              static_cast<u32>(static_cast<f32>(color.getGreen()) * light),
-                              static_cast<u32>(static_cast<f32>(color.getBlue()) * light));
-        }
-    }
-}
-
 double ramp(double t, double length) {
     return std::clamp(t / length, 0.0, 1.0);
 }
 
-bool has(const std::string& name, const char* part) {
-    return name.find(part) != std::string::npos;
-}
-
 // The far plane of each quality level: the presets choose how far the village is drawn.
 f32 viewDistance(int quality) {
-    return quality >= 5 ? 400.0f : quality >= 2 ? 160.0f : 70.0f;
+    return quality >= 5 ? 400.0f : quality >= 2 ? 220.0f : 120.0f;
+}
+
+const video::SColor kHaze(255, 196, 208, 216);
+
+// The files' frame has x the other way round: mirrored into the village's.
+core::vector3df fromArt(art::V3 v) {
+    return {-v.x, v.y, v.z};
 }
 } // namespace
 
+// A villager: the body skinned from the clips its animator plays, the props carried on its
+// attach points, each a buffer of one mesh, and a soft shadow under it.
+struct WorldView::Figure {
+    const art::Pmd* body = nullptr;
+    struct Prop {
+        const art::Pmd* mesh;
+        const art::PropPoint* point;
+    };
+    std::vector<Prop> props;
+    scene::SMesh* mesh = nullptr;
+    std::vector<video::SColor> tints; // per buffer
+    std::vector<art::BoneState> pose, from;
+    std::vector<art::V3> pos, normal; // scratch, the size of the largest part
+    f32 scale = 1;
+    std::string clip, prevClip;
+    double clipStart = 0, prevStart = 0, blendStart = -1e9;
+    bool oneShot = false;
+    double lastSkin = -1;
+};
+
 WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     : device_(device), smgr_(*device.getSceneManager()), scene_(scene) {
+    std::string first;
+    for (Object& o : scene.objects())
+        if (o.look() && first.empty()) first = o.look()->where;
+    art_ = std::make_unique<art::Library>(*device.getVideoDriver(), art::Library::find(first));
+    problems_ = art_->problems();
+    if (!problems_.empty()) return;
+
     smgr_.setAmbientLight(video::SColorf(0.5f, 0.5f, 0.55f));
     scene::ILightSceneNode* sun = smgr_.addLightSceneNode();
     video::SLight& l = sun->getLightData();
@@ -80,6 +91,11 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
         caster->getLightData().CastShadows = true;
         smgr_.setShadowColor(video::SColor(90, 0, 0, 0));
     }
+    // The sky: a dome from haze at the horizon to blue overhead, always round the eyes.
+    if (video::ITexture* sky = art_->texture("sky")) {
+        scene::ISceneNode* dome = smgr_.addSkyDomeSceneNode(sky, 24, 10, 1.0f, 2.2f, 900.0f);
+        dome->setMaterialFlag(video::EMF_FOG_ENABLE, false);
+    }
     camera_ = smgr_.addCameraSceneNode();
     camera_->setNearValue(0.3f);
     nodes_.reserve(scene.objects().size());
@@ -90,200 +106,481 @@ WorldView::~WorldView() {
     smgr_.clear();
 }
 
-scene::IMeshSceneNode* WorldView::addShape(Node& n, LookShape shape, core::vector3df size,
-                                           core::vector3df at, video::SColor color) {
+scene::SMesh* WorldView::primitive(LookShape shape, core::vector3df size, video::SColor color) {
     const scene::IGeometryCreator* g = smgr_.getGeometryCreator();
-    scene::IMesh* mesh = nullptr;
-    core::vector3df place = at;
+    scene::IMesh* made = nullptr;
+    core::vector3df shift;
     switch (shape) {
-    case LookShape::Box:
-    case LookShape::Person:
-    case LookShape::None: // never drawn; build() leaves such an object out
-        mesh = g->createCubeMesh(size);
-        break;
     case LookShape::Sphere:
-        mesh = g->createSphereMesh(size.X / 2, 16, 16);
+        made = g->createSphereMesh(size.X / 2, 16, 16);
         break;
     case LookShape::Capsule:
     case LookShape::Cylinder:
-        mesh = g->createCylinderMesh(size.X / 2, size.Y, 16, color, true);
-        place.Y -= size.Y / 2; // Irrlicht's cylinder stands on its base
+        made = g->createCylinderMesh(size.X / 2, size.Y, 16, color, true);
+        shift.Y = -size.Y / 2; // Irrlicht's cylinder stands on its base
         break;
     case LookShape::Cone:
-        mesh = g->createConeMesh(size.X / 2, size.Y, 16, color, color);
-        place.Y -= size.Y / 2;
+        made = g->createConeMesh(size.X / 2, size.Y, 16, color, color);
+        shift.Y = -size.Y / 2;
         break;
     case LookShape::Plane:
-        mesh = g->createPlaneMesh({size.X, size.Z}, {1, 1});
+        made = g->createPlaneMesh({size.X, size.Z}, {1, 1});
+        break;
+    default:
+        made = g->createCubeMesh(size);
         break;
     }
-    shade(*mesh, color);
-    scene::IMeshSceneNode* node = smgr_.addMeshSceneNode(mesh, n.root, -1, place);
-    mesh->drop();
-    video::SMaterial& m = node->getMaterial(0);
-    m.Lighting = false; // shaded once here: the same picture on every driver
-    m.BackfaceCulling = shape != LookShape::Plane;
-    n.meshes.push_back(node);
-    return node;
+    // Into a mesh of our own, so that every look is one node with its own buffers.
+    auto* mesh = new scene::SMesh();
+    for (u32 b = 0; b < made->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* src = made->getMeshBuffer(b);
+        if (src->getVertexType() != video::EVT_STANDARD) continue;
+        auto* buf = new scene::SMeshBuffer();
+        buf->append(src->getVertices(), src->getVertexCount(), src->getIndices(),
+                    src->getIndexCount());
+        auto* v = static_cast<video::S3DVertex*>(buf->getVertices());
+        for (u32 i = 0; i < buf->getVertexCount(); ++i) {
+            v[i].Pos += shift;
+            v[i].Color = video::SColor(255, 255, 255, 255);
+        }
+        art::shade(*buf, color);
+        buf->Material.Lighting = false;
+        buf->Material.BackfaceCulling = shape != LookShape::Plane;
+        buf->recalculateBoundingBox();
+        mesh->addMeshBuffer(buf);
+        buf->drop();
+    }
+    made->drop();
+    mesh->recalculateBoundingBox();
+    return mesh;
+}
+
+// Every name a look gives is in the art, every clip known, every prop's point on the body.
+bool WorldView::checkLook(const Look& l) {
+    const std::size_t before = problems_.size();
+    const bool figure = !l.model.empty() && art_->hasPart(l.model);
+    if (!l.model.empty() && !figure && !art::isModel(l.model))
+        problems_.push_back(l.where + ": no model \"" + l.model + "\" in the art");
+    if (!l.texture.empty() && !art_->hasTexture(l.texture))
+        problems_.push_back(l.where + ": no texture \"" + l.texture + "\" in the art");
+    for (const LookProp& p : l.props) {
+        if (!art_->hasPart(p.model))
+            problems_.push_back(l.where + ": no prop model \"" + p.model + "\" in the art");
+        if (!p.texture.empty() && !art_->hasTexture(p.texture))
+            problems_.push_back(l.where + ": no texture \"" + p.texture + "\" in the art");
+        if (!figure || !art_->part(l.model)->prop(p.point))
+            problems_.push_back(l.where + ": the model \"" + l.model + "\" has no attach point \"" +
+                                p.point + "\"");
+    }
+    for (const LookAnim& a : l.anims)
+        if (!art_->hasClip(a.clip))
+            problems_.push_back(l.where + ": no clip \"" + a.clip + "\" in the art (for \"" +
+                                a.from + "\")");
+    return problems_.size() == before;
 }
 
 void WorldView::build(Object& o) {
     const Look* look = o.look();
     const Volume* v = o.volume();
-    // Trigger volumes are invisible; a solid collider without a look is drawn as it is; the
+    // Trigger volumes are invisible; a solid collider without a look is drawn as a wall; the
     // player is the camera.
     if (!look && (!v || v->trigger || o.controller())) return;
     if (look && look->shape == LookShape::None) return;
+    if (look && !checkLook(*look)) return;
     Node n;
     n.object = &o;
-    n.root = smgr_.addEmptySceneNode();
+    n.look = look;
+    scene::SMesh* mesh = nullptr;
     if (look) {
         n.offset = v3(look->offset);
         if (!look->anim.empty())
             if (Object* a = scene_.find(look->anim)) n.animator = a->animator();
+        if (!look->with.empty()) n.with = scene_.find(look->with);
+        if (!look->unless.empty()) n.unless = scene_.find(look->unless);
     }
     if (!n.animator) n.animator = o.animator();
     if (n.animator) n.motions.resize(n.animator->triggerCount());
 
     if (look && !look->mesh.empty()) {
-        scene::IAnimatedMesh* mesh = smgr_.getMesh(look->mesh.c_str());
-        if (!mesh) {
+        scene::IAnimatedMesh* file = smgr_.getMesh(look->mesh.c_str());
+        if (!file) {
             problems_.push_back(look->where + ": the mesh file \"" + look->mesh +
                                 "\" does not load");
-        } else {
-            scene::IMeshSceneNode* node = smgr_.addMeshSceneNode(mesh->getMesh(0), n.root);
-            node->setScale(v3(look->size));
-            n.meshes.push_back(node);
+            return;
         }
-    } else if (look && look->shape == LookShape::Person) {
-        // A body, a head and the name tag, the object's position at the body's middle.
+        n.node = smgr_.addMeshSceneNode(file->getMesh(0));
+        n.node->setScale(v3(look->size));
+    } else if (look && !look->model.empty() && art_->hasPart(look->model)) {
+        const art::Pmd& body = *art_->part(look->model);
+        auto f = std::make_unique<Figure>();
+        f->body = &body;
+        mesh = new scene::SMesh();
+        auto addPart = [&](const art::Pmd& part, const std::string& tex, std::uint32_t tint) {
+            auto* buf = new scene::SMeshBuffer();
+            for (const art::PmdVertex& pv : part.vertices)
+                buf->Vertices.push_back(video::S3DVertex(fromArt(pv.pos), fromArt(pv.normal),
+                                                         video::SColor(255, 255, 255, 255),
+                                                         {pv.u, pv.v}));
+            for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+                // Mirrored: the winding turns round too.
+                buf->Indices.push_back(part.indices[i]);
+                buf->Indices.push_back(part.indices[i + 2]);
+                buf->Indices.push_back(part.indices[i + 1]);
+            }
+            buf->Material.Lighting = false;
+            if (!tex.empty()) buf->Material.setTexture(0, art_->texture(tex));
+            buf->recalculateBoundingBox();
+            mesh->addMeshBuffer(buf);
+            buf->drop();
+            f->tints.push_back(rgb(tint));
+            f->pos.resize(std::max(f->pos.size(), part.vertices.size()));
+            f->normal.resize(f->pos.size());
+        };
+        addPart(body, look->texture, look->color);
+        for (const LookProp& p : look->props) {
+            const art::Pmd& part = *art_->part(p.model);
+            f->props.push_back({&part, body.prop(p.point)});
+            addPart(part, p.texture, p.color);
+        }
+        f->pose = body.rest;
+        f->from = body.rest;
+        // The figure as tall as its look: the head's attach point is at about nine tenths.
+        f32 top = 0;
+        for (const art::PmdVertex& pv : body.vertices) top = std::max(top, pv.pos.y);
+        if (const art::PropPoint* head = body.prop("head"))
+            top = std::max(top, head->at.t.y * 1.1f);
+        f->scale = top > 0 ? static_cast<f32>(look->size.y) / top : 1.0f;
+        if (body.rest.empty()) { // a tree: still, its leaves cut out
+            for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+                video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
+                m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
+                m.BackfaceCulling = false;
+                art::shade(*mesh->getMeshBuffer(b), f->tints[b]);
+            }
+        } else {
+            n.figure = std::move(f);
+        }
+        mesh->recalculateBoundingBox();
+        n.node = smgr_.addMeshSceneNode(mesh);
+        n.node->setScale({n.figure ? n.figure->scale : f->scale,
+                          n.figure ? n.figure->scale : f->scale,
+                          n.figure ? n.figure->scale : f->scale});
+        if (n.figure) {
+            n.figure->mesh = mesh;
+            mesh->setHardwareMappingHint(scene::EHM_STREAM);
+            // The soft shadow under the feet.
+            const scene::IGeometryCreator* g = smgr_.getGeometryCreator();
+            scene::IMesh* quad = g->createPlaneMesh({1.1f, 1.1f});
+            scene::IMeshSceneNode* blob =
+                smgr_.addMeshSceneNode(quad, n.node, -1, {0, 0.03f / n.figure->scale, 0});
+            blob->setScale(core::vector3df(1 / n.figure->scale));
+            quad->drop();
+            video::SMaterial& m = blob->getMaterial(0);
+            m.setTexture(0, art_->texture("blob"));
+            m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+            m.Lighting = false;
+            m.ZWriteEnable = false;
+        }
+        if (!look->tag.empty())
+            n.tag = {wide(look->tag), {0, static_cast<f32>(look->size.y) + 0.35f, 0}};
+    } else if (look && !look->model.empty()) {
         const core::vector3df s = v3(look->size);
-        const video::SColor c = rgb(look->color);
-        addShape(n, LookShape::Cylinder, {s.X, s.Y * 0.72f, s.X}, {0, -s.Y * 0.14f, 0}, c);
-        addShape(n, LookShape::Sphere, {s.Y * 0.24f, 0, 0}, {0, s.Y * 0.36f, 0},
-                 video::SColor(255, 230, 190, 150));
-        // The tag is drawn as 2D text over the picture (drawTags): a billboard's text comes
-        // out garbled in the software renderer.
+        mesh = art::buildModel(*art_, look->model, s, look->texture, rgb(look->color));
+        if (look->model == "door") n.offset -= core::vector3df(s.X / 2, 0, 0); // on its hinge
+        n.caster = look->model == "house" && !n.animator;
+        n.node = smgr_.addMeshSceneNode(mesh);
+    } else if (look && look->shape == LookShape::Person) {
+        // A body and a head, the object's position at the body's middle.
+        const core::vector3df s = v3(look->size);
+        mesh = primitive(LookShape::Cylinder, {s.X, s.Y * 0.72f, s.X}, rgb(look->color));
+        n.node = smgr_.addMeshSceneNode(mesh);
+        n.node->setPosition({0, -s.Y * 0.14f, 0});
         if (!look->tag.empty()) n.tag = {wide(look->tag), {0, s.Y * 0.5f + 0.35f, 0}};
+    } else if (look && look->shape == LookShape::Box && !look->texture.empty()) {
+        mesh = art::buildModel(*art_, "box", v3(look->size), look->texture, rgb(look->color));
+        n.node = smgr_.addMeshSceneNode(mesh);
     } else if (look) {
-        addShape(n, look->shape, v3(look->size), {}, rgb(look->color));
+        mesh = primitive(look->shape, v3(look->size), rgb(look->color));
+        n.node = smgr_.addMeshSceneNode(mesh);
     } else {
-        // A wall of a race map takes its ground's colour, darker: each map reads as one.
-        video::SColor wall(255, 150, 140, 120);
+        // A wall: mud brick, or on a race map in its ground's colour, so each map reads as one.
+        video::SColor tint(255, 255, 255, 255);
         if (const Object* p = o.parent(); p && p->look()) {
             const video::SColor c = rgb(p->look()->color);
-            wall =
-                video::SColor(255, c.getRed() * 3 / 4, c.getGreen() * 3 / 4, c.getBlue() * 3 / 4);
+            tint = video::SColor(255, 128 + c.getRed() / 2, 128 + c.getGreen() / 2,
+                                 128 + c.getBlue() / 2);
         }
-        const core::vector3df s = v3(v->size);
-        switch (v->shape) {
-        case ShapeKind::Box:
-            addShape(n, LookShape::Box, s, {}, wall);
-            break;
-        case ShapeKind::Sphere:
-            addShape(n, LookShape::Sphere, s, {}, wall);
-            break;
-        case ShapeKind::Capsule:
-        case ShapeKind::Cylinder:
-            addShape(n, LookShape::Cylinder, s, {}, wall);
-            break;
-        }
+        mesh = art::buildModel(*art_, "box", v3(v->size), "mudbrick", tint);
+        n.node = smgr_.addMeshSceneNode(mesh);
+        n.caster = !o.parent() && !o.animator();
+    }
+    if (mesh) mesh->drop();
+    if (n.node) n.node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
+    if (n.caster && stencil_) { // made once while the scene loads, shown at Good
+        scene::IShadowVolumeSceneNode* s =
+            n.node->addShadowVolumeSceneNode(nullptr, -1, true, 1000.0f);
+        s->setVisible(false);
     }
     nodes_.push_back(std::move(n));
 }
 
-// Stencil shadows at quality 5, cast from the sun's side by the solid shapes; only where the
-// window has a stencil buffer (OpenGL), made once and then shown or hidden.
-void WorldView::shadow(Node& n, scene::IMeshSceneNode& m, bool on) {
-    if (!stencil_ || !n.object->look()) return;
-    scene::ISceneNode* cast = nullptr;
-    for (scene::ISceneNode* child : m.getChildren())
-        if (child->getType() == scene::ESNT_SHADOW_VOLUME) cast = child;
-    if (!cast && on && n.object->look()->shape != LookShape::Plane)
-        cast = m.addShadowVolumeSceneNode(nullptr, -1, true, 1000.0f);
-    if (cast) cast->setVisible(on);
-}
-
 void WorldView::animate(Node& n, double t, core::vector3df& pos, core::vector3df& rot) {
     const Animator& a = *n.animator;
-    for (std::size_t i = 0; i < a.boolCount(); ++i) {
-        if (!a.boolValue(i)) continue;
-        const std::string& name = a.boolName(i);
-        if (has(name, "Run"))
-            pos.Y += static_cast<f32>(0.08 * std::fabs(std::sin(t * 12)));
-        else if (has(name, "Walk"))
-            pos.Y += static_cast<f32>(0.05 * std::fabs(std::sin(t * 7)));
-        else if (has(name, "Talk"))
-            rot.X += static_cast<f32>(6 * std::sin(t * 6)); // a nod
-    }
     for (std::size_t i = 0; i < a.triggerCount(); ++i) {
         Motion& m = n.motions[i];
-        const std::string& name = a.triggerName(i);
         if (a.triggerFires(i) != m.fires) {
             if (m.fires != 0 || a.triggerFires(i) > 0) m.since = t;
             m.fires = a.triggerFires(i);
         }
-        const double dt = t - m.since;
-        if (has(name, "Dor") || has(name, "dor")) {
-            rot.Y += static_cast<f32>(m.fires > 0 ? 95 * ramp(dt, 0.8) : 0); // swings open, stays
-        } else if (name == "goup") {
-            pos.Y += static_cast<f32>(m.fires > 0 ? 2.5 * ramp(dt, 2.0) : 0);
-        } else if (name == "isGo" || name == "move") {
-            if (m.fires > 0) { // drives off along its facing, faster and faster
-                const double d = std::min(0.5 * 3.0 * dt * dt, 300.0);
-                pos += turned({0, 0, static_cast<f32>(d)}, n.object->yaw());
+    }
+    if (n.figure) return; // a figure's clips move its bones
+    const double swing = n.look ? n.look->swing : 95.0;
+    for (const LookAnim& la : n.look->anims) {
+        double dt = -1;
+        bool on = false, fired = false;
+        for (std::size_t i = 0; i < a.triggerCount(); ++i)
+            if (a.triggerName(i) == la.from) {
+                dt = t - n.motions[i].since;
+                fired = n.motions[i].fires > 0;
             }
+        for (std::size_t i = 0; i < a.boolCount(); ++i)
+            if (a.boolName(i) == la.from) on = a.boolValue(i);
+        const std::string& c = la.clip;
+        if (on) { // while the flag is on
+            if (c == "bob")
+                pos.Y += static_cast<f32>(0.05 * std::fabs(std::sin(t * 7)));
+            else if (c == "nod")
+                rot.X += static_cast<f32>(6 * std::sin(t * 6));
+            continue;
+        }
+        if (!fired) continue;
+        if (c == "swing") {
+            rot.Y += static_cast<f32>(swing * ramp(dt, 0.8)); // swings open, stays
+        } else if (c == "rise") {
+            pos.Y += static_cast<f32>(2.5 * ramp(dt, 2.0));
+        } else if (c == "drive") { // drives off along its facing, faster and faster
+            const double d = std::min(0.5 * 3.0 * dt * dt, 300.0);
+            pos += turned({0, 0, static_cast<f32>(d)}, n.object->yaw());
         } else if (dt < 2.0) {
-            if (has(name, "ance")) {
-                rot.Y += static_cast<f32>(360 * ramp(dt, 2.0));
-            } else if (name == "isUp" || name == "isDn") {
+            if (c == "wobble")
                 rot.Z += static_cast<f32>(4 * std::sin(dt * 10) * (1 - ramp(dt, 2.0)));
-            } else if (has(name, "Tek")) {
+            else if (c == "dip")
                 pos.Y -= static_cast<f32>(0.3 * std::sin(std::numbers::pi * ramp(dt, 0.6)));
-            } else if (has(name, "Talk")) {
+            else if (c == "nod")
                 rot.X += static_cast<f32>(8 * std::sin(std::numbers::pi * ramp(dt, 1.0)));
-            } else {
+            else if (c == "hop")
                 pos.Y += static_cast<f32>(0.2 * std::sin(std::numbers::pi * ramp(dt, 0.5)));
-            }
         }
     }
 }
 
-void WorldView::sync(double t, int quality) {
-    if (quality != quality_) {
-        quality_ = quality;
-        camera_->setFarValue(viewDistance(quality));
-        const bool good = quality >= 5;
-        for (Node& n : nodes_)
-            for (scene::IMeshSceneNode* m : n.meshes) {
-                m->setMaterialFlag(video::EMF_ANTI_ALIASING, good);
-                shadow(n, *m, good);
-            }
+namespace {
+// Sitting, built from the standing pose where the art has no clip for it: every bone below the
+// hips turned forward about them, the shins back down from the knees, the figure lowered.
+void sitPose(const art::Pmd& body, std::vector<art::BoneState>& pose) {
+    pose = body.rest;
+    if (pose.empty()) return;
+    f32 hip = 0;
+    for (const art::BoneState& b : pose) hip = std::max(hip, b.t.y);
+    hip *= 0.52f; // the hips stand at about half the skeleton's height
+    const f32 knee = hip * 0.5f;
+    const f32 s = std::sin(std::numbers::pi_v<f32> / 4), c = std::cos(std::numbers::pi_v<f32> / 4);
+    const art::Quat forward{-s, 0, 0, c}, back{s, 0, 0, c}; // 90° about x each way
+    for (art::BoneState& b : pose) {
+        if (b.t.y > hip || std::fabs(b.t.x) > hip * 0.35f) continue; // the legs alone
+        const bool shin = b.t.y < knee;
+        art::V3 p{b.t.x, b.t.y - hip, b.t.z};
+        if (shin) { // the shin swings back down about the knee, which goes forward
+            art::V3 k{0, knee - hip, 0};
+            art::V3 rel{p.x - k.x, p.y - k.y, p.z - k.z};
+            k = art::rotate(forward, k);
+            p = {k.x + rel.x, k.y + rel.y, k.z + rel.z};
+            b.r = art::mul(art::mul(forward, back), b.r);
+        } else {
+            p = art::rotate(forward, p);
+            b.r = art::mul(forward, b.r);
+        }
+        b.t = {p.x, p.y + hip, p.z};
     }
+    for (art::BoneState& b : pose) b.t.y -= hip * 0.45f;
+}
+} // namespace
+
+void WorldView::sync(double t, int quality) {
+    if (!problems_.empty()) return;
+    if (quality != quality_) applyQuality(quality);
     for (Node& n : nodes_) {
         Object& o = *n.object;
         bool shown = !o.gone() && o.activeInHierarchy();
-        if (o.name() == "Grees") shown = shown && quality >= 2; // grass only above Low
-        n.root->setVisible(shown);
+        if (n.look) {
+            shown = shown && quality >= n.look->quality;
+            if (n.with) shown = shown && !n.with->gone() && n.with->activeInHierarchy();
+            if (n.unless) shown = shown && (n.unless->gone() || !n.unless->activeInHierarchy());
+        }
+        if (n.node->isVisible() != shown) n.node->setVisible(shown);
         if (!shown) continue;
-        core::vector3df pos = v3(o.position()) + turned(n.offset, o.yaw());
+        const Vec3 at = o.position();
+        if (at.x != n.seenAt.x || at.y != n.seenAt.y || at.z != n.seenAt.z) {
+            if (n.seenAt.x < 1e8) n.movedAt = t;
+            n.seenAt = at;
+        }
+        core::vector3df pos = v3(at) + turned(n.offset, o.yaw());
         core::vector3df rot{0, static_cast<f32>(o.yaw() * kDeg), 0};
-        if (n.animator) animate(n, t, pos, rot);
-        n.root->setPosition(pos);
-        n.root->setRotation(rot);
+        if (n.animator || n.figure) {
+            if (n.animator) animate(n, t, pos, rot);
+        }
+        if (n.figure) {
+            // The dance turns the whole figure slowly round as it goes.
+            if (n.figure->clip == "dance") rot.Y += static_cast<f32>(std::fmod(t * 40, 360.0));
+        }
+        if (pos != n.lastPos || rot != n.lastRot) { // what did not move is left as it is
+            n.node->setPosition(pos);
+            n.node->setRotation(rot);
+            n.lastPos = pos, n.lastRot = rot;
+        }
+        if (n.figure) {
+            Figure& f = *n.figure;
+            // Which clip: a trigger's one-shot while it lasts, a flag's loop, going, or idle.
+            std::string want = "idle";
+            bool oneShot = false;
+            double started = 0;
+            const Animator* a = n.animator;
+            for (const LookAnim& la : n.look->anims) {
+                if (la.from == "idle") {
+                    if (want == "idle") want = la.clip;
+                    continue;
+                }
+                if (la.from == "moving") continue;
+                if (!a) continue;
+                for (std::size_t i = 0; i < a->triggerCount(); ++i)
+                    if (a->triggerName(i) == la.from && n.motions[i].fires > 0) {
+                        const art::Psa* c = art_->clip(la.clip);
+                        const double len = c ? c->length() : 2.0;
+                        if (t - n.motions[i].since < len) {
+                            want = la.clip, oneShot = true, started = n.motions[i].since;
+                        }
+                    }
+            }
+            if (!oneShot) {
+                bool found = false;
+                for (const LookAnim& la : n.look->anims)
+                    if (a && !found)
+                        for (std::size_t i = 0; i < a->boolCount(); ++i)
+                            if (a->boolName(i) == la.from && a->boolValue(i))
+                                want = la.clip, found = true;
+                if (!found && t - n.movedAt < 0.2)
+                    for (const LookAnim& la : n.look->anims)
+                        if (la.from == "moving") want = la.clip;
+                if (want == "idle") { // no idle given: the art's own
+                    for (const LookAnim& la : n.look->anims)
+                        if (la.from == "idle") want = la.clip;
+                }
+            }
+            if (want != f.clip || (oneShot && started != f.clipStart)) {
+                f.prevClip = f.clip, f.prevStart = f.clipStart;
+                f.from = f.pose;
+                f.blendStart = t;
+                f.clip = want;
+                f.clipStart = oneShot ? started : t;
+                f.oneShot = oneShot;
+            }
+            if (smgr_.isCulled(n.node)) continue; // off screen: no skinning
+            const std::string& name = f.clip == "dance" ? std::string("cheer") : f.clip;
+            if (f.clip == "sit") {
+                sitPose(*f.body, f.pose);
+            } else if (const art::Psa* c = art_->clip(name)) {
+                art::samplePose(*c, static_cast<float>(t - f.clipStart), !f.oneShot, f.pose);
+            } else {
+                f.pose = f.body->rest;
+            }
+            const float w = static_cast<float>(ramp(t - f.blendStart, kBlend));
+            if (w < 1)
+                for (std::size_t i = 0; i < f.pose.size() && i < f.from.size(); ++i) {
+                    art::BoneState& p = f.pose[i];
+                    const art::BoneState& q = f.from[i];
+                    p.t = {q.t.x + (p.t.x - q.t.x) * w, q.t.y + (p.t.y - q.t.y) * w,
+                           q.t.z + (p.t.z - q.t.z) * w};
+                    const float d = q.r.x * p.r.x + q.r.y * p.r.y + q.r.z * p.r.z + q.r.w * p.r.w;
+                    const float sg = d < 0 ? -1.0f : 1.0f;
+                    art::Quat r{q.r.x + (sg * p.r.x - q.r.x) * w, q.r.y + (sg * p.r.y - q.r.y) * w,
+                                q.r.z + (sg * p.r.z - q.r.z) * w, q.r.w + (sg * p.r.w - q.r.w) * w};
+                    const float len = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+                    p.r = {r.x / len, r.y / len, r.z / len, r.w / len};
+                }
+            // Skin the body, carry the props, light them from the sun.
+            const core::vector3df sun = core::vector3df(-0.4f, 0.8f, -0.45f).normalize();
+            auto write = [&](u32 b, std::size_t count) {
+                scene::IMeshBuffer* buf = f.mesh->getMeshBuffer(b);
+                auto* v = static_cast<video::S3DVertex*>(buf->getVertices());
+                const video::SColor tint = f.tints[b];
+                for (std::size_t i = 0; i < count; ++i) {
+                    v[i].Pos = fromArt(f.pos[i]);
+                    core::vector3df nn = fromArt(f.normal[i]);
+                    nn.normalize();
+                    v[i].Normal = nn;
+                    const f32 light =
+                        std::min(1.0f, 0.62f + 0.5f * std::max(0.0f, nn.dotProduct(sun)));
+                    v[i].Color = video::SColor(
+                        255, static_cast<u32>(static_cast<f32>(tint.getRed()) * light),
+                        static_cast<u32>(static_cast<f32>(tint.getGreen()) * light),
+                        static_cast<u32>(static_cast<f32>(tint.getBlue()) * light));
+                }
+                buf->recalculateBoundingBox();
+                buf->setDirty(scene::EBT_VERTEX);
+            };
+            art::skin(*f.body, f.pose, f.pos, f.normal);
+            write(0, f.body->vertices.size());
+            for (std::size_t p = 0; p < f.props.size(); ++p) {
+                const Figure::Prop& pr = f.props[p];
+                const art::BoneState carry =
+                    pr.point->bone == 0xff ? pr.point->at
+                                           : art::compose(f.pose[pr.point->bone], pr.point->at);
+                for (std::size_t i = 0; i < pr.mesh->vertices.size(); ++i) {
+                    f.pos[i] = art::apply(carry, pr.mesh->vertices[i].pos);
+                    f.normal[i] = art::rotate(carry.r, pr.mesh->vertices[i].normal);
+                }
+                write(static_cast<u32>(p + 1), pr.mesh->vertices.size());
+            }
+        }
         if (o.probes() != n.probes) { // a reflection probe gives the surface a sheen
             n.probes = o.probes();
-            for (scene::IMeshSceneNode* m : n.meshes)
-                for (u32 i = 0; i < m->getMaterialCount(); ++i) {
-                    video::SMaterial& mat = m->getMaterial(i);
-                    mat.EmissiveColor =
-                        n.probes > 0 ? video::SColor(255, 70, 70, 80) : video::SColor(255, 0, 0, 0);
-                    mat.SpecularColor = video::SColor(255, 255, 255, 255);
-                    mat.Shininess = n.probes > 0 ? 40.0f : 0.0f;
-                }
+            for (u32 i = 0; i < n.node->getMaterialCount(); ++i) {
+                video::SMaterial& mat = n.node->getMaterial(i);
+                mat.EmissiveColor =
+                    n.probes > 0 ? video::SColor(255, 70, 70, 80) : video::SColor(255, 0, 0, 0);
+                mat.SpecularColor = video::SColor(255, 255, 255, 255);
+                mat.Shininess = n.probes > 0 ? 40.0f : 0.0f;
+            }
         }
     }
     if (Object* cam = scene_.screenCamera()) placeCamera(*cam);
+}
+
+// Low: no shadows, no fog, bilinear; Medium: fog, trilinear; Good: shadows and smoothing too.
+void WorldView::applyQuality(int quality) {
+    quality_ = quality;
+    const f32 far = viewDistance(quality);
+    camera_->setFarValue(far);
+    const bool good = quality >= 5, fog = quality >= 2;
+    device_.getVideoDriver()->setFog(kHaze, video::EFT_FOG_LINEAR, far * 0.35f, far * 0.95f, 0,
+                                     false, false);
+    for (Node& n : nodes_) {
+        for (u32 i = 0; i < n.node->getMaterialCount(); ++i) {
+            video::SMaterial& m = n.node->getMaterial(i);
+            m.AntiAliasing = good ? video::EAAM_SIMPLE : video::EAAM_OFF;
+            m.FogEnable = fog;
+            for (u32 l = 0; l < video::MATERIAL_MAX_TEXTURES; ++l) {
+                m.TextureLayer[l].BilinearFilter = !fog;
+                m.TextureLayer[l].TrilinearFilter = fog;
+                m.TextureLayer[l].AnisotropicFilter = 0;
+            }
+        }
+        for (scene::ISceneNode* child : n.node->getChildren())
+            if (child->getType() == scene::ESNT_SHADOW_VOLUME)
+                child->setVisible(good);
+            else
+                child->setMaterialFlag(video::EMF_FOG_ENABLE, fog);
+    }
 }
 
 void WorldView::placeCamera(Object& cam) {
@@ -314,9 +611,17 @@ void WorldView::placeCamera(Object& cam) {
     camera_->updateAbsolutePosition();
 }
 
-} // namespace village
-
-namespace village {
+WorldView::Counts WorldView::counts() const {
+    Counts c;
+    for (const Node& n : nodes_) {
+        if (!n.node->isVisible() || smgr_.isCulled(n.node)) continue;
+        ++c.nodes;
+        scene::IMesh* m = n.node->getMesh();
+        for (u32 b = 0; m && b < m->getMeshBufferCount(); ++b)
+            c.triangles += static_cast<int>(m->getMeshBuffer(b)->getIndexCount() / 3);
+    }
+    return c;
+}
 
 void WorldView::drawTags(gui::IGUIFont& font) {
     video::IVideoDriver& driver = *device_.getVideoDriver();
@@ -326,9 +631,9 @@ void WorldView::drawTags(gui::IGUIFont& font) {
     ahead.normalize();
     const core::dimension2du screen = driver.getScreenSize();
     for (Node& n : nodes_) {
-        if (n.tag.text.empty() || !n.root->isVisible()) continue;
-        core::vector3df head = n.tag.at;
-        n.root->getAbsoluteTransformation().transformVect(head);
+        if (n.tag.text.empty() || !n.node->isVisible()) continue;
+        const core::vector3df head = n.lastPos - turned(n.offset, n.object->yaw()) +
+                                     turned(n.offset + n.tag.at, n.object->yaw());
         const core::vector3df to = head - eye;
         const f32 far = to.getLength();
         // Only the people in front of the eyes and near enough to read.
