@@ -40,9 +40,10 @@ f32 viewDistance(int quality) {
 
 const video::SColor kHaze(255, 196, 208, 216);
 
-// The files' frame has x the other way round: mirrored into the village's.
+// The files' frame has z the other way round (their figures face -z): mirrored into the
+// village's, where yaw 0 faces +z.
 core::vector3df fromArt(art::V3 v) {
-    return {-v.x, v.y, v.z};
+    return {v.x, v.y, -v.z};
 }
 } // namespace
 

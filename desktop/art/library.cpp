@@ -278,21 +278,22 @@ scene::SMesh* buildModel(Library& lib, const std::string& name, V s, const std::
         // The ground, and hills all round it that rise to 14 m some 30 m beyond its edge.
         b.quad(texture.empty() ? "ground" : texture, {-h.X, 0, -h.Z}, {h.X, 0, -h.Z}, {h.X, 0, h.Z},
                {-h.X, 0, h.Z}, 6.0f);
+        // Hills from the ground's edge out: the ring's inner edge a little under the ground.
         scene::SMeshBuffer& hills = b.buffer("hills");
-        const int around = 48, rings = 4;
+        hills.Material.BackfaceCulling = false;
+        const int around = 64, rings = 5;
         for (int r = 0; r <= rings; ++r)
             for (int i = 0; i <= around; ++i) {
                 const f32 a = 2 * std::numbers::pi_v<f32> * static_cast<f32>(i) / around;
                 const f32 t = static_cast<f32>(r) / rings;
-                const f32 bump = 0.6f + 0.4f * std::sin(a * 5.0f) * std::cos(a * 3.0f);
-                const f32 ex = h.X * 0.98f + t * 70.0f, ez = h.Z * 0.98f + t * 70.0f;
-                // A rounded rectangle: the ground's edge, then out.
+                const f32 bump = 0.55f + 0.45f * std::sin(a * 7.0f + 1.3f) * std::cos(a * 3.0f);
+                const f32 ex = h.X + t * 60.0f, ez = h.Z + t * 60.0f;
                 const f32 c = std::cos(a), sn = std::sin(a);
                 const f32 k = 1.0f / std::max(std::fabs(c) / ex, std::fabs(sn) / ez);
-                const f32 y = (r == 0 ? -0.2f : 4.0f + 16.0f * bump * std::sin(t * 1.6f));
+                const f32 y = r == 0 ? -0.3f : (6.0f + 22.0f * bump) * std::sin(t * 1.8f);
                 const V p(c * k, y, sn * k);
-                hills.Vertices.push_back(video::S3DVertex(p, V(-c, 1.5f, -sn), kWhite,
-                                                          {static_cast<f32>(i) * 2.0f, t * 6.0f}));
+                hills.Vertices.push_back(video::S3DVertex(p, V(-c, 1.2f, -sn), kWhite,
+                                                          {static_cast<f32>(i) * 3.0f, t * 8.0f}));
             }
         for (int r = 0; r < rings; ++r)
             for (int i = 0; i < around; ++i) {
