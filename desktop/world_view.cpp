@@ -40,10 +40,10 @@ f32 viewDistance(int quality) {
 
 const video::SColor kHaze(255, 196, 208, 216);
 
-// The files' frame has z the other way round (their figures face -z): mirrored into the
-// village's, where yaw 0 faces +z.
+// The files' frame is right-handed, Irrlicht's left-handed: mirrored in x. Their figures face
+// +z, as the village's objects do at yaw 0.
 core::vector3df fromArt(art::V3 v) {
-    return {v.x, v.y, -v.z};
+    return {-v.x, v.y, v.z};
 }
 } // namespace
 
@@ -94,7 +94,7 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     }
     // The sky: a dome from haze at the horizon to blue overhead, always round the eyes.
     if (video::ITexture* sky = art_->texture("sky")) {
-        scene::ISceneNode* dome = smgr_.addSkyDomeSceneNode(sky, 24, 10, 1.0f, 2.2f, 900.0f);
+        scene::ISceneNode* dome = smgr_.addSkyDomeSceneNode(sky, 24, 10, 1.0f, 2.0f, 100.0f);
         dome->setMaterialFlag(video::EMF_FOG_ENABLE, false);
     }
     camera_ = smgr_.addCameraSceneNode();
@@ -221,7 +221,7 @@ void WorldView::build(Object& o) {
             for (const art::PmdVertex& pv : part.vertices)
                 buf->Vertices.push_back(video::S3DVertex(fromArt(pv.pos), fromArt(pv.normal),
                                                          video::SColor(255, 255, 255, 255),
-                                                         {pv.u, pv.v}));
+                                                         {pv.u, 1 - pv.v})); // rows bottom up
             for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
                 // Mirrored: the winding turns round too.
                 buf->Indices.push_back(part.indices[i]);

@@ -126,8 +126,8 @@ public:
                 problem(where->source(), "object \"" + o->name() + "\"'s look: no object \"" +
                                              std::string(where->text()) + "\" to be shown with");
         for (auto& [o, anims] : lookAnims_) {
-            const Object* a = o->look()->anim.empty() ? o : scene_.find(o->look()->anim);
-            const Animator* an = a ? a->animator() : nullptr;
+            Object* a = o->look()->anim.empty() ? o : scene_.find(o->look()->anim);
+            Animator* an = a ? a->animator() : nullptr;
             for (const DocEntry& e : anims->entries()) {
                 if (e.key == "idle" || e.key == "moving") continue;
                 if (!an || (!an->hasBool(e.key) && !an->hasTrigger(e.key)))
