@@ -248,8 +248,8 @@ void WorldView::build(Object& o) {
         // The figure as tall as its look: the head's attach point is at about nine tenths.
         f32 top = 0;
         for (const art::PmdVertex& pv : body.vertices) top = std::max(top, pv.pos.y);
-        if (const art::PropPoint* head = body.prop("head"))
-            top = std::max(top, head->at.t.y * 1.1f);
+        if (const art::PropPoint* head = body.prop("head"); head && head->bone != 0xff)
+            top = std::max(top, art::compose(body.rest[head->bone], head->at).t.y + 0.45f);
         f->scale = top > 0 ? static_cast<f32>(look->size.y) / top : 1.0f;
         if (body.rest.empty()) { // a tree: still, its leaves cut out
             for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
