@@ -165,6 +165,15 @@ bool WorldView::checkLook(const Look& l) {
     if (!l.texture.empty() && !art_->hasTexture(l.texture))
         problems_.push_back(l.where + ": no texture \"" + l.texture + "\" in the art");
     for (const LookProp& p : l.props) {
+        // A generated model carries another on its top: an item on a crate.
+        if (!figure && art::isModel(l.model)) {
+            if (p.point != "top")
+                problems_.push_back(l.where + ": the model \"" + l.model +
+                                    "\" has no attach point \"" + p.point + "\" (top)");
+            if (!art::isModel(p.model))
+                problems_.push_back(l.where + ": no prop model \"" + p.model + "\" in the art");
+            continue;
+        }
         if (!art_->hasPart(p.model))
             problems_.push_back(l.where + ": no prop model \"" + p.model + "\" in the art");
         if (!p.texture.empty() && !art_->hasTexture(p.texture))
@@ -287,6 +296,20 @@ void WorldView::build(Object& o) {
     } else if (look && !look->model.empty()) {
         const core::vector3df s = v3(look->size);
         mesh = art::buildModel(*art_, look->model, s, look->texture, rgb(look->color));
+        for (const LookProp& p : look->props) {
+            scene::SMesh* top =
+                art::buildModel(*art_, p.model, {0.4f, 0.3f, 0.4f}, p.texture, rgb(p.color));
+            const f32 base = top->getBoundingBox().MinEdge.Y;
+            for (u32 b = 0; b < top->getMeshBufferCount(); ++b) {
+                auto* buf = static_cast<scene::SMeshBuffer*>(top->getMeshBuffer(b));
+                for (u32 i = 0; i < buf->Vertices.size(); ++i)
+                    buf->Vertices[i].Pos.Y += s.Y / 2 - base;
+                buf->recalculateBoundingBox();
+                mesh->addMeshBuffer(buf);
+            }
+            top->drop();
+        }
+        mesh->recalculateBoundingBox();
         if (look->model == "door") n.offset -= core::vector3df(s.X / 2, 0, 0); // on its hinge
         n.caster = look->model == "house" && !n.animator;
         n.node = smgr_.addMeshSceneNode(mesh);

@@ -262,7 +262,7 @@ scene::SMesh* buildModel(Library& lib, const std::string& name, V s, const std::
         b.box(texture.empty() ? "grass" : texture, -h, h, 1.0f);
     } else if (name == "house") {
         // Walls, a flat roof a little over them with a low parapet, beam ends under its edge.
-        b.box(tex, -h, {h.X, h.Y - 0.05f, h.Z}, 2.5f, kWhite, false);
+        b.box(tex, -h, {h.X, h.Y - 0.05f, h.Z}, 2.5f); // closed: it casts a shadow
         b.box("roof", {-h.X - 0.15f, h.Y - 0.05f, -h.Z - 0.15f},
               {h.X + 0.15f, h.Y + 0.15f, h.Z + 0.15f}, 3.0f);
         b.box(tex, {-h.X - 0.15f, h.Y + 0.15f, -h.Z - 0.15f},
@@ -371,10 +371,10 @@ scene::SMesh* buildModel(Library& lib, const std::string& name, V s, const std::
         b.box("paper", {-0.12f, -0.004f, -0.17f}, {0.12f, 0.004f, 0.17f}, 0);
     } else if (name == "block" || name == "crate") {
         b.box(name == "block" ? "wood" : "wood", -h, h, 0);
-    } else if (name == "mapBoard") {
+    } else if (name == "mapBoard") { // its face towards its front (+z), on two legs
         b.box("map", {-h.X, -h.Y * 0.1f, -h.Z}, {h.X, h.Y, h.Z}, 0);
-        for (f32 z : {-h.Z * 0.8f, h.Z * 0.8f})
-            b.box("wood", {-0.05f, -h.Y, z - 0.05f}, {0.05f, -h.Y * 0.1f, z + 0.05f}, 1);
+        for (f32 x : {-h.X * 0.8f, h.X * 0.8f})
+            b.box("wood", {x - 0.05f, -h.Y, -0.05f}, {x + 0.05f, -h.Y * 0.1f, 0.05f}, 1);
     } else if (name == "machine") {
         b.box("metal", {-h.X, -h.Y, -h.Z}, {h.X, h.Y * 0.3f, h.Z}, 1, rgb(120, 110, 90));
         b.cylinder("metal", {0, h.Y * 0.6f, 0}, h.X * 0.4f, h.Y * 0.6f, 12, rgb(90, 90, 90));
