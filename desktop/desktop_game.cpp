@@ -56,6 +56,7 @@ public:
     void setPlatform(const SystemPlatform* p) { quitter_ = p; } // its quit ends free play
     const std::vector<std::string>& problems() const { return problems_; }
     long drawn() const { return drawn_; }
+    WorldView::Counts drawnWorld() const { return world_ ? world_->counts() : WorldView::Counts{}; }
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
     bool screenshotFailed() const { return shotFailed_; }
     double simulated() const { return simulated_; }
@@ -254,12 +255,13 @@ private:
     Wall::time_point start_{};
 };
 
-IrrlichtDevice* openWindow(const PlayOptions& o, IEventReceiver& receiver, std::ostream& err) {
+IrrlichtDevice* openWindow(const PlayOptions& o, bool smooth, IEventReceiver& receiver,
+                           std::ostream& err) {
     SIrrlichtCreationParameters p;
     p.WindowSize = core::dimension2du(static_cast<u32>(o.width), static_cast<u32>(o.height));
     p.Fullscreen = o.fullscreen;
     p.Stencilbuffer = true;
-    p.AntiAlias = o.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
+    p.AntiAlias = o.software || !smooth ? 0 : 4; // smoothing at quality 5 (the materials ask)
     p.Vsync = false;
     p.EventReceiver = &receiver;
     p.LoggingLevel = ELL_ERROR;
@@ -315,8 +317,16 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
 
+    // A played scenario gets a fresh store, as `village run` gives it; free play the player's.
+    GameStore store = o.store    ? GameStore::file(*o.store, &err)
+                      : scenario ? GameStore::temporary(&err)
+                                 : GameStore::file(defaultStorePath(), &err);
+    // Smoothing only for the Good preset in force at the start (3, also when none is stored):
+    // at Low and Medium it changes nothing on screen and halves the frame rate.
+    const PrefValue* preset = store.store().find("SvGraphic");
+    const bool good = !preset || store.store().getInt("SvGraphic") == 3;
     Forward forward;
-    IrrlichtDevice* device = openWindow(o, forward, err);
+    IrrlichtDevice* device = openWindow(o, good, forward, err);
     if (!device) {
         err << "village play: cannot open a window on display " << std::getenv("DISPLAY") << "\n";
         return 2;
@@ -326,10 +336,6 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         ~Close() { d->drop(); }
     } close{device};
 
-    // A played scenario gets a fresh store, as `village run` gives it; free play the player's.
-    GameStore store = o.store    ? GameStore::file(*o.store, &err)
-                      : scenario ? GameStore::temporary(&err)
-                                 : GameStore::file(defaultStorePath(), &err);
     SystemPlatform platform;
     SoundStage sound(o.assets, o.media, o.soundLog, err);
     GameConfig config;
@@ -403,6 +409,9 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         line.precision(1);
         line << "drawn " << desktop.drawn() << " frames in " << wall << " s ("
              << (wall > 0 ? frames / wall : 0) << " fps), simulated " << simulated << " s\n";
+        const WorldView::Counts c = desktop.drawnWorld();
+        line << "last picture: " << c.nodes << " objects, " << c.calls << " draw calls, "
+             << c.triangles << " triangles\n";
         out << line.str();
     }
     return status;

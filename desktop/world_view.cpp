@@ -336,7 +336,6 @@ void WorldView::build(Object& o) {
         }
         mesh = art::buildModel(*art_, "box", v3(v->size), "mudbrick", tint);
         n.node = smgr_.addMeshSceneNode(mesh);
-        n.caster = !o.parent() && !o.animator();
     }
     if (mesh) mesh->drop();
     if (n.node) n.node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
@@ -641,7 +640,7 @@ WorldView::Counts WorldView::counts() const {
         if (!n.node->isVisible() || smgr_.isCulled(n.node)) continue;
         ++c.nodes;
         scene::IMesh* m = n.node->getMesh();
-        for (u32 b = 0; m && b < m->getMeshBufferCount(); ++b)
+        for (u32 b = 0; m && b < m->getMeshBufferCount(); ++b, ++c.calls)
             c.triangles += static_cast<int>(m->getMeshBuffer(b)->getIndexCount() / 3);
     }
     return c;

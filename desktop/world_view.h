@@ -30,9 +30,10 @@ public:
     // The people's name tags over the picture drawn, each above its head.
     void drawTags(irr::gui::IGUIFont& font);
 
-    // What was drawn last, for the benchmarks: nodes on screen and their triangles.
+    // What the last picture drew of the village, for the benchmarks: nodes on screen, their
+    // buffers (a draw call each) and triangles.
     struct Counts {
-        int nodes = 0, triangles = 0;
+        int nodes = 0, calls = 0, triangles = 0;
     };
     Counts counts() const;
 
