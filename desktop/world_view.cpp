@@ -166,6 +166,17 @@ bool WorldView::checkLook(const Look& l) {
         problems_.push_back(l.where + ": no texture \"" + l.texture + "\" in the art");
     for (const LookProp& p : l.props) {
         // A generated model carries another on its top: an item on a crate.
+        // The land is planted: trees of the art along its edges and in its fields.
+        if (!figure && l.model == "land") {
+            if (p.point != "edge" && p.point != "field")
+                problems_.push_back(l.where + ": the model \"land\" has no attach point \"" +
+                                    p.point + "\" (edge, field)");
+            if (!art_->hasPart(p.model) || !art_->part(p.model)->rest.empty())
+                problems_.push_back(l.where + ": no tree \"" + p.model + "\" in the art");
+            if (!p.texture.empty() && !art_->hasTexture(p.texture))
+                problems_.push_back(l.where + ": no texture \"" + p.texture + "\" in the art");
+            continue;
+        }
         if (!figure && art::isModel(l.model)) {
             if (p.point != "top")
                 problems_.push_back(l.where + ": the model \"" + l.model +
@@ -187,6 +198,63 @@ bool WorldView::checkLook(const Look& l) {
             problems_.push_back(l.where + ": no clip \"" + a.clip + "\" in the art (for \"" +
                                 a.from + "\")");
     return problems_.size() == before;
+}
+
+// Trees planted on the land, all of a kind in one mesh: a row along the long edges, or groves
+// in the fields north of the houses and south of the row house. The same places every time.
+void WorldView::plant(Node& n, const LookProp& p, core::vector3df size) {
+    const art::Pmd& tree = *art_->part(p.model);
+    std::vector<core::vector3df> at;
+    std::uint32_t seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<f32>(seed >> 8) / static_cast<f32>(1u << 24);
+    };
+    const f32 hx = size.X / 2, hz = size.Z / 2;
+    if (p.point == "edge") {
+        for (f32 x = -hx + 4; x < hx - 4; x += 7.0f + 3.0f * rnd())
+            for (f32 side : {-1.0f, 1.0f}) at.push_back({x, 0, side * (hz - 3 - 2 * rnd())});
+    } else {
+        for (int i = 0; i < 70; ++i) {
+            const f32 x = -hx + 6 + rnd() * (size.X - 12);
+            const bool north = i % 2 == 0;
+            const f32 z = north ? 27 + rnd() * (hz - 33) : -(22 + rnd() * (hz - 28));
+            // The way out through the end gate (at the village's x = 0) stays clear.
+            if (!north && std::fabs(x + static_cast<f32>(n.object->position().x)) < 12) continue;
+            at.push_back({x, 0, z});
+        }
+    }
+    auto* buf = new scene::SMeshBuffer();
+    for (const core::vector3df& a : at) {
+        const f32 scale = 0.45f + 0.2f * rnd(), turn = rnd() * 6.2832f;
+        const f32 c = std::cos(turn), sn = std::sin(turn);
+        const u32 base = buf->Vertices.size();
+        if (base + tree.vertices.size() > 65535) break;
+        for (const art::PmdVertex& pv : tree.vertices) {
+            const core::vector3df v = fromArt(pv.pos) * scale, nn = fromArt(pv.normal);
+            buf->Vertices.push_back(
+                video::S3DVertex({a.X + v.X * c + v.Z * sn, v.Y, a.Z - v.X * sn + v.Z * c},
+                                 {nn.X * c + nn.Z * sn, nn.Y, -nn.X * sn + nn.Z * c},
+                                 video::SColor(255, 255, 255, 255), {pv.u, 1 - pv.v}));
+        }
+        for (std::size_t i = 0; i + 2 < tree.indices.size(); i += 3)
+            for (std::size_t k : {i, i + 2, i + 1})
+                buf->Indices.push_back(static_cast<u16>(base + tree.indices[k]));
+    }
+    video::SMaterial& m = buf->Material;
+    m.Lighting = false;
+    m.setTexture(0, art_->texture(p.texture.empty() ? p.model : p.texture));
+    m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
+    m.BackfaceCulling = false;
+    art::shade(*buf, rgb(p.color));
+    buf->recalculateBoundingBox();
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(buf);
+    buf->drop();
+    mesh->recalculateBoundingBox();
+    mesh->setHardwareMappingHint(scene::EHM_STATIC);
+    n.trees.push_back(smgr_.addMeshSceneNode(mesh));
+    mesh->drop();
 }
 
 void WorldView::build(Object& o) {
@@ -297,6 +365,10 @@ void WorldView::build(Object& o) {
         const core::vector3df s = v3(look->size);
         mesh = art::buildModel(*art_, look->model, s, look->texture, rgb(look->color));
         for (const LookProp& p : look->props) {
+            if (look->model == "land") {
+                plant(n, p, s);
+                continue;
+            }
             scene::SMesh* top =
                 art::buildModel(*art_, p.model, {0.4f, 0.3f, 0.4f}, p.texture, rgb(p.color));
             const f32 base = top->getBoundingBox().MinEdge.Y;
@@ -459,6 +531,7 @@ void WorldView::sync(double t, int quality) {
         if (pos != n.lastPos || rot != n.lastRot) { // what did not move is left as it is
             n.node->setPosition(pos);
             n.node->setRotation(rot);
+            for (scene::IMeshSceneNode* tree : n.trees) tree->setPosition(pos);
             n.lastPos = pos, n.lastRot = rot;
         }
         if (n.figure) {
@@ -597,6 +670,11 @@ void WorldView::applyQuality(int quality) {
                 m.TextureLayer[l].TrilinearFilter = fog;
                 m.TextureLayer[l].AnisotropicFilter = 0;
             }
+        }
+        for (scene::IMeshSceneNode* t : n.trees) { // trees from Medium on
+            t->setVisible(fog);
+            t->getMaterial(0).FogEnable = fog;
+            t->getMaterial(0).TextureLayer[0].TrilinearFilter = fog;
         }
         for (scene::ISceneNode* child : n.node->getChildren())
             if (child->getType() == scene::ESNT_SHADOW_VOLUME)

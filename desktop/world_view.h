@@ -59,6 +59,7 @@ private:
         double movedAt = -1e9; // when the object last went somewhere
         int probes = -1;
         bool caster = false; // a closed static mesh that casts the sun's shadow at Good
+        std::vector<irr::scene::IMeshSceneNode*> trees; // planted on the land, from Medium on
         struct {
             std::wstring text;
             irr::core::vector3df at; // above the head, in the object's frame
@@ -66,6 +67,7 @@ private:
     };
 
     void build(Object& o);
+    void plant(Node& n, const LookProp& p, irr::core::vector3df size);
     bool checkLook(const Look& l);
     irr::scene::SMesh* primitive(LookShape shape, irr::core::vector3df size,
                                  irr::video::SColor color);
