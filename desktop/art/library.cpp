@@ -287,10 +287,10 @@ scene::SMesh* buildModel(Library& lib, const std::string& name, V s, const std::
                 const f32 a = 2 * std::numbers::pi_v<f32> * static_cast<f32>(i) / around;
                 const f32 t = static_cast<f32>(r) / rings;
                 const f32 bump = 0.55f + 0.45f * std::sin(a * 7.0f + 1.3f) * std::cos(a * 3.0f);
-                const f32 ex = h.X + t * 60.0f, ez = h.Z + t * 60.0f;
+                const f32 ex = h.X + t * 26.0f, ez = h.Z + t * 26.0f; // short of the race ground
                 const f32 c = std::cos(a), sn = std::sin(a);
                 const f32 k = 1.0f / std::max(std::fabs(c) / ex, std::fabs(sn) / ez);
-                const f32 y = r == 0 ? -0.3f : (6.0f + 22.0f * bump) * std::sin(t * 1.8f);
+                const f32 y = r == 0 ? -0.3f : (5.0f + 16.0f * bump) * std::sin(t * 1.8f);
                 const V p(c * k, y, sn * k);
                 hills.Vertices.push_back(video::S3DVertex(p, V(-c, 1.2f, -sn), kWhite,
                                                           {static_cast<f32>(i) * 3.0f, t * 8.0f}));
