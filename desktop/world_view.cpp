@@ -94,7 +94,7 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     }
     // The sky: a dome from haze at the horizon to blue overhead, always round the eyes.
     if (video::ITexture* sky = art_->texture("sky")) {
-        scene::ISceneNode* dome = smgr_.addSkyDomeSceneNode(sky, 24, 10, 1.0f, 2.0f, 100.0f);
+        scene::ISceneNode* dome = smgr_.addSkyDomeSceneNode(sky, 24, 8, 1.0f, 1.1f, 100.0f);
         dome->setMaterialFlag(video::EMF_FOG_ENABLE, false);
     }
     camera_ = smgr_.addCameraSceneNode();
@@ -412,8 +412,23 @@ void WorldView::build(Object& o) {
     if (mesh) mesh->drop();
     if (n.node) n.node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
     if (n.caster && stencil_) { // made once while the scene loads, shown at Good
-        scene::IShadowVolumeSceneNode* s =
-            n.node->addShadowVolumeSceneNode(nullptr, -1, true, 1000.0f);
+        // The shadow is cast by one welded box of the house's size: closed, eight corners.
+        const core::vector3df h = v3(look->size) / 2;
+        auto* buf = new scene::SMeshBuffer();
+        for (int i = 0; i < 8; ++i)
+            buf->Vertices.push_back(video::S3DVertex(i & 1 ? h.X : -h.X, i & 2 ? h.Y : -h.Y,
+                                                     i & 4 ? h.Z : -h.Z, 0, 0, 0,
+                                                     video::SColor(255, 0, 0, 0), 0, 0));
+        for (int i : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 4, 2, 2, 4, 6,
+                      1, 3, 5, 3, 7, 5, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7})
+            buf->Indices.push_back(static_cast<u16>(i));
+        buf->recalculateBoundingBox();
+        auto* box = new scene::SMesh();
+        box->addMeshBuffer(buf);
+        buf->drop();
+        box->recalculateBoundingBox();
+        scene::IShadowVolumeSceneNode* s = n.node->addShadowVolumeSceneNode(box, -1, true, 40.0f);
+        box->drop();
         s->setVisible(false);
     }
     nodes_.push_back(std::move(n));
