@@ -360,7 +360,7 @@ void WorldView::build(Object& o) {
             m.ZWriteEnable = false;
         }
         if (!look->tag.empty())
-            n.tag = {wide(look->tag), {0, static_cast<f32>(look->size.y) + 0.35f, 0}};
+            n.tag = {wide(look->tag), {0, static_cast<f32>(look->size.y) + 0.2f, 0}};
     } else if (look && !look->model.empty()) {
         const core::vector3df s = v3(look->size);
         mesh = art::buildModel(*art_, look->model, s, look->texture, rgb(look->color));

@@ -260,8 +260,8 @@ TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     Picture talk(dir / "talk.png"), close(dir / "close.png");
     ASSERT_TRUE(talk.loaded() && close.loaded());
     EXPECT_GT(talk.difference(close, 0, 0, 1280, 720), 15.0);
-    // Pir's coat, #7a5230 in the shade of the sun.
-    const double far = share(talk, 0.67, 0.39), near = share(close, 0.67, 0.39);
+    // Pir's robe, its cloth tinted #a8b8c8 in the light of the sun.
+    const double far = share(talk, 1.1, 1.2), near = share(close, 1.1, 1.2);
     EXPECT_GT(near, 0.04);
     EXPECT_GT(near, 2 * far);
 }
