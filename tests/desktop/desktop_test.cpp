@@ -243,7 +243,7 @@ double share(const Picture& p, double greenPerRed, double bluePerRed) {
 }
 
 // A conversation cuts from the talk camera over the player's shoulder to the speaker's
-// close-up: the picture changes, and Pir's brown coat fills much more of it.
+// close-up: the picture changes, and Pir's grey-blue robe fills much more of it.
 TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     const fs::path scn = dir / "talk.scn";
     std::ofstream(scn) << "pref set SvPanelStarttxt 1\nframes 1\nclick BtnStroyGame\nwait 6\n"
