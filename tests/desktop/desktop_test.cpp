@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +266,34 @@ TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     const double far = share(talk, 1.1, 1.2), near = share(close, 1.1, 1.2);
     EXPECT_GT(near, 0.04);
     EXPECT_GT(near, 2 * far);
+}
+
+// A look naming art that is not there stops the game at load with the look's line, one line
+// for each fault; the runner, which draws nothing, plays the same scene.
+TEST_F(Played, ALookNamingMissingArtStopsTheGameWithItsLine) {
+    const fs::path assets = dir / "assets";
+    fs::copy(VILLAGE_ASSETS, assets, fs::copy_options::recursive);
+    const fs::path scene = assets / "scene0.toml";
+    std::string text = slurp(scene);
+    const std::string from = "look = { model = \"cart\",";
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+    text.replace(at, from.size(), "look = { model = \"wagon\", texture = \"marble\",");
+    std::ofstream(scene) << text;
+    std::string out;
+    const int status = play("--assets " + assets.string() + " --quit-at 1", out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    EXPECT_EQ(status, 2) << out;
+    const std::string where = scene.string() + ":" + std::to_string(line) + ": ";
+    const std::string err = slurp(dir / "err.txt");
+    EXPECT_NE(err.find(where + "no model \"wagon\" in the art"), std::string::npos) << err;
+    EXPECT_NE(err.find(where + "no texture \"marble\" in the art"), std::string::npos) << err;
+    const std::string walk = std::string(VILLAGE_ASSETS) + "/scenarios/walk.scn";
+    EXPECT_EQ(run(std::string(VILLAGE_BIN) + " run --assets " + assets.string() + " " + walk, out),
+              0)
+        << out;
 }
 
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {
