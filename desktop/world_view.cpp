@@ -485,34 +485,33 @@ void WorldView::animate(Node& n, double t, core::vector3df& pos, core::vector3df
 }
 
 namespace {
-// Sitting, built from the standing pose where the art has no clip for it: every bone below the
-// hips turned forward about them, the shins back down from the knees, the figure lowered.
+// Sitting on the ground, built from the standing pose where the art has no clip for it: each
+// leg (the bones off the middle below its hip) turned forward about the hip to lie along the
+// ground, the figure lowered until the hips rest on it.
 void sitPose(const art::Pmd& body, std::vector<art::BoneState>& pose) {
     pose = body.rest;
     if (pose.empty()) return;
+    f32 top = 0;
+    for (const art::BoneState& b : pose) top = std::max(top, b.t.y);
+    // The hips: the highest bones off the middle in the band where a biped's thighs start.
     f32 hip = 0;
-    for (const art::BoneState& b : pose) hip = std::max(hip, b.t.y);
-    hip *= 0.52f; // the hips stand at about half the skeleton's height
-    const f32 knee = hip * 0.5f;
-    const f32 s = std::sin(std::numbers::pi_v<f32> / 4), c = std::cos(std::numbers::pi_v<f32> / 4);
-    const art::Quat forward{-s, 0, 0, c}, back{s, 0, 0, c}; // 90° about x each way
-    for (art::BoneState& b : pose) {
-        if (b.t.y > hip || std::fabs(b.t.x) > hip * 0.35f) continue; // the legs alone
-        const bool shin = b.t.y < knee;
-        art::V3 p{b.t.x, b.t.y - hip, b.t.z};
-        if (shin) { // the shin swings back down about the knee, which goes forward
-            art::V3 k{0, knee - hip, 0};
-            art::V3 rel{p.x - k.x, p.y - k.y, p.z - k.z};
-            k = art::rotate(forward, k);
-            p = {k.x + rel.x, k.y + rel.y, k.z + rel.z};
-            b.r = art::mul(art::mul(forward, back), b.r);
-        } else {
-            p = art::rotate(forward, p);
-            b.r = art::mul(forward, b.r);
-        }
-        b.t = {p.x, p.y + hip, p.z};
+    for (const art::BoneState& b : pose) {
+        const f32 side = std::fabs(b.t.x);
+        if (side > 0.04f * top && side < 0.14f * top && b.t.y > 0.5f * top && b.t.y < 0.66f * top)
+            hip = std::max(hip, b.t.y);
     }
-    for (art::BoneState& b : pose) b.t.y -= hip * 0.45f;
+    if (hip <= 0) return;
+    const f32 s = std::sin(std::numbers::pi_v<f32> / 4), c = std::cos(std::numbers::pi_v<f32> / 4);
+    const art::Quat forward{-s, 0, 0, c}; // 90° about x, the feet going forward
+    for (art::BoneState& b : pose) {
+        const f32 side = std::fabs(b.t.x);
+        if (b.t.y > hip + 0.01f * top || side < 0.04f * top || side > 0.14f * top) continue;
+        const art::V3 p = art::rotate(forward, {0, b.t.y - hip, b.t.z});
+        b.t = {b.t.x, p.y + hip, p.z};
+        b.r = art::mul(forward, b.r);
+    }
+    const f32 down = hip - 0.04f * top;
+    for (art::BoneState& b : pose) b.t.y -= down;
 }
 } // namespace
 
