@@ -212,10 +212,10 @@ void WorldView::plant(Node& n, const LookProp& p, core::vector3df size) {
     };
     const f32 hx = size.X / 2, hz = size.Z / 2;
     if (p.point == "edge") {
-        for (f32 x = -hx + 4; x < hx - 4; x += 7.0f + 3.0f * rnd())
+        for (f32 x = -hx + 4; x < hx - 4; x += 12.0f + 5.0f * rnd())
             for (f32 side : {-1.0f, 1.0f}) at.push_back({x, 0, side * (hz - 3 - 2 * rnd())});
     } else {
-        for (int i = 0; i < 70; ++i) {
+        for (int i = 0; i < 32; ++i) {
             const f32 x = -hx + 6 + rnd() * (size.X - 12);
             const bool north = i % 2 == 0;
             const f32 z = north ? 27 + rnd() * (hz - 33) : -(22 + rnd() * (hz - 28));
@@ -224,12 +224,19 @@ void WorldView::plant(Node& n, const LookProp& p, core::vector3df size) {
             at.push_back({x, 0, z});
         }
     }
-    auto* buf = new scene::SMeshBuffer();
+    // A mesh for each stretch of 40 m on each side, so what is behind the eyes is not drawn.
+    constexpr f32 kStretch = 40;
+    const int stretches = static_cast<int>(size.X / kStretch) + 1;
+    std::vector<scene::SMeshBuffer*> bufs(static_cast<std::size_t>(stretches) * 2, nullptr);
     for (const core::vector3df& a : at) {
         const f32 scale = 0.45f + 0.2f * rnd(), turn = rnd() * 6.2832f;
         const f32 c = std::cos(turn), sn = std::sin(turn);
+        const int k = std::clamp(static_cast<int>((a.X + hx) / kStretch), 0, stretches - 1) * 2 +
+                      (a.Z > 0 ? 1 : 0);
+        scene::SMeshBuffer*& buf = bufs[static_cast<std::size_t>(k)];
+        if (!buf) buf = new scene::SMeshBuffer();
         const u32 base = buf->Vertices.size();
-        if (base + tree.vertices.size() > 65535) break;
+        if (base + tree.vertices.size() > 65535) continue;
         for (const art::PmdVertex& pv : tree.vertices) {
             const core::vector3df v = fromArt(pv.pos) * scale, nn = fromArt(pv.normal);
             buf->Vertices.push_back(
@@ -238,23 +245,26 @@ void WorldView::plant(Node& n, const LookProp& p, core::vector3df size) {
                                  video::SColor(255, 255, 255, 255), {pv.u, 1 - pv.v}));
         }
         for (std::size_t i = 0; i + 2 < tree.indices.size(); i += 3)
-            for (std::size_t k : {i, i + 2, i + 1})
-                buf->Indices.push_back(static_cast<u16>(base + tree.indices[k]));
+            for (std::size_t j : {i, i + 2, i + 1})
+                buf->Indices.push_back(static_cast<u16>(base + tree.indices[j]));
     }
-    video::SMaterial& m = buf->Material;
-    m.Lighting = false;
-    m.setTexture(0, art_->texture(p.texture.empty() ? p.model : p.texture));
-    m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
-    m.BackfaceCulling = false;
-    art::shade(*buf, rgb(p.color));
-    buf->recalculateBoundingBox();
-    auto* mesh = new scene::SMesh();
-    mesh->addMeshBuffer(buf);
-    buf->drop();
-    mesh->recalculateBoundingBox();
-    mesh->setHardwareMappingHint(scene::EHM_STATIC);
-    n.trees.push_back(smgr_.addMeshSceneNode(mesh));
-    mesh->drop();
+    for (scene::SMeshBuffer* buf : bufs) {
+        if (!buf) continue;
+        video::SMaterial& m = buf->Material;
+        m.Lighting = false;
+        m.setTexture(0, art_->texture(p.texture.empty() ? p.model : p.texture));
+        m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
+        m.BackfaceCulling = false;
+        art::shade(*buf, rgb(p.color));
+        buf->recalculateBoundingBox();
+        auto* mesh = new scene::SMesh();
+        mesh->addMeshBuffer(buf);
+        buf->drop();
+        mesh->recalculateBoundingBox();
+        mesh->setHardwareMappingHint(scene::EHM_STATIC);
+        n.trees.push_back(smgr_.addMeshSceneNode(mesh));
+        mesh->drop();
+    }
 }
 
 void WorldView::build(Object& o) {
@@ -728,12 +738,17 @@ void WorldView::placeCamera(Object& cam) {
 
 WorldView::Counts WorldView::counts() const {
     Counts c;
-    for (const Node& n : nodes_) {
-        if (!n.node->isVisible() || smgr_.isCulled(n.node)) continue;
-        ++c.nodes;
-        scene::IMesh* m = n.node->getMesh();
+    auto add = [&](scene::IMeshSceneNode* node) {
+        if (!node->isVisible() || smgr_.isCulled(node)) return false;
+        const scene::IMesh* m = node->getMesh();
         for (u32 b = 0; m && b < m->getMeshBufferCount(); ++b, ++c.calls)
             c.triangles += static_cast<int>(m->getMeshBuffer(b)->getIndexCount() / 3);
+        return true;
+    };
+    for (const Node& n : nodes_) {
+        if (!add(n.node)) continue;
+        ++c.nodes;
+        for (scene::IMeshSceneNode* t : n.trees) add(t);
     }
     return c;
 }
