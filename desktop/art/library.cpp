@@ -25,13 +25,13 @@ std::span<const unsigned char> bytesOf(const std::string& s) {
 fs::path Library::find(const std::string& sceneFile) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    std::vector<fs::path> where;
+    // Beside the scene files first (the install's share/village, or --assets), then the build's.
+    const std::string file = sceneFile.substr(0, sceneFile.rfind(':'));
+    std::vector<fs::path> where{fs::path(file).parent_path() / "art"};
     if (!ec) {
         where.push_back(exe.parent_path() / "art");
         where.push_back(exe.parent_path().parent_path() / "share" / "village" / "art");
     }
-    const std::string file = sceneFile.substr(0, sceneFile.rfind(':'));
-    where.push_back(fs::path(file).parent_path() / "art");
     for (const fs::path& p : where)
         if (fs::exists(p / "art.txt", ec)) return p;
     return where.empty() ? fs::path("art") : where.front();

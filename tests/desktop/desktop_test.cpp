@@ -296,6 +296,26 @@ TEST_F(Played, ALookNamingMissingArtStopsTheGameWithItsLine) {
         << out;
 }
 
+// A damaged file of the baked art (here beside the scene files, where an install keeps it):
+// the game names it and stops.
+TEST_F(Played, ADamagedBakedFileIsNamed) {
+    const fs::path assets = dir / "assets";
+    fs::copy(VILLAGE_ASSETS, assets, fs::copy_options::recursive);
+    fs::copy(fs::path(VILLAGE_BIN).parent_path() / "art", assets / "art",
+             fs::copy_options::recursive);
+    const fs::path clip = assets / "art" / "0ad_idle.psa";
+    fs::resize_file(clip, 40);
+    std::string out;
+    const int status = play("--assets " + assets.string() + " --quit-at 1", out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    EXPECT_EQ(status, 2) << out;
+    const std::string err = slurp(dir / "err.txt");
+    EXPECT_NE(err.find(clip.string() + ":1: the PSA animation is cut short; build again"),
+              std::string::npos)
+        << err;
+}
+
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {
     std::string out;
     EXPECT_EQ(
