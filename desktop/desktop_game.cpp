@@ -60,6 +60,7 @@ struct WindowWish {
     bool fullscreen = false;
     bool software = false;
     bool vsync = false; // the driver waits for the display at each swap
+    bool smooth = true; // 4x multisampling, for the Good preset
 };
 
 // The receiver must exist before the device; it hands events to the game once there is one.
@@ -94,7 +95,7 @@ IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream
     // back and forth; the software renderer's through Irrlicht, on a new window each time.
     p.Fullscreen = w.fullscreen && w.software;
     p.Stencilbuffer = true;
-    p.AntiAlias = w.software ? 0 : 4; // smoothing at quality 5 (the materials ask for it)
+    p.AntiAlias = w.software || !w.smooth ? 0 : 4; // smoothing at quality 5 (the materials ask)
     p.Vsync = false; // Irrlicht 1.8 asks GLX for it before its context is current: an X error
     p.EventReceiver = &receiver;
     p.LoggingLevel = ELL_ERROR;
@@ -152,6 +153,7 @@ public:
     void setSound(SoundStage* sound) { sound_ = sound; }
     const std::vector<std::string>& problems() const { return problems_; }
     long drawn() const { return drawn_; }
+    WorldView::Counts drawnWorld() const { return world_ ? world_->counts() : WorldView::Counts{}; }
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
     bool screenshotFailed() const { return shotFailed_; }
     double simulated() const { return toSeconds(simulated_); }
@@ -600,6 +602,10 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     wish.height = o.height.value_or(kept.height);
     wish.fullscreen = o.fullscreen.value_or(kept.fullscreen);
     wish.software = o.software;
+    // Smoothing only for the Good preset in force at the start (3, also when none is stored):
+    // at Low and Medium it changes nothing on screen and halves the frame rate.
+    const PrefValue* preset = store.store().find("SvGraphic");
+    wish.smooth = !preset || store.store().getInt("SvGraphic") == 3;
 
     SystemPlatform platform;
     SoundStage sound(o.assets, o.media, o.soundLog, err);
@@ -699,6 +705,9 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         line.precision(1);
         line << "drawn " << desktop.drawn() << " frames in " << wall << " s ("
              << (wall > 0 ? frames / wall : 0) << " fps), simulated " << simulated << " s\n";
+        const WorldView::Counts c = desktop.drawnWorld();
+        line << "last picture: " << c.nodes << " objects, " << c.calls << " draw calls, "
+             << c.triangles << " triangles\n";
         out << line.str();
     }
     return status;

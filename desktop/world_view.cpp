@@ -14,6 +14,7 @@ using namespace irr;
 namespace {
 constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kPitchLimit = 85.0 / kDeg; // as far as the player's controller looks
+constexpr float kBlend = 0.25f;             // seconds a figure takes from one clip into the next
 
 core::vector3df v3(Vec3 v) {
     return {static_cast<f32>(v.x), static_cast<f32>(v.y), static_cast<f32>(v.z)};
@@ -29,42 +30,53 @@ video::SColor rgb(std::uint32_t c) {
     return video::SColor(255, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
-// The sun's light baked into the vertex colours: faces towards it bright, faces away darker.
-void shade(scene::IMesh& mesh, video::SColor color) {
-    const core::vector3df sun = core::vector3df(0.4f, 0.8f, -0.45f).normalize();
-    for (u32 b = 0; b < mesh.getMeshBufferCount(); ++b) {
-        scene::IMeshBuffer* buf = mesh.getMeshBuffer(b);
-        if (buf->getVertexType() != video::EVT_STANDARD) continue;
-        auto* v = static_cast<video::S3DVertex*>(buf->getVertices());
-        for (u32 i = 0; i < buf->getVertexCount(); ++i) {
-            core::vector3df normal = v[i].Normal;
-            normal.normalize();
-            const f32 light =
-                std::min(1.0f, 0.55f + 0.45f * std::max(0.0f, normal.dotProduct(sun)));
-            v[i].Color =
-                video::SColor(255, static_cast<u32>(static_cast<f32>(color.getRed()) * light),
-                              static_cast<u32>(static_cast<f32>(color.getGreen()) * light),
-                              static_cast<u32>(static_cast<f32>(color.getBlue()) * light));
-        }
-    }
-}
-
 double ramp(double t, double length) {
     return std::clamp(t / length, 0.0, 1.0);
 }
 
-bool has(const std::string& name, const char* part) {
-    return name.find(part) != std::string::npos;
-}
-
 // The far plane of each quality level: the presets choose how far the village is drawn.
 f32 viewDistance(int quality) {
-    return quality >= 5 ? 400.0f : quality >= 2 ? 160.0f : 70.0f;
+    return quality >= 5 ? 400.0f : quality >= 2 ? 220.0f : 120.0f;
+}
+
+const video::SColor kHaze(255, 196, 208, 216);
+
+// The files' frame is right-handed, Irrlicht's left-handed: mirrored in x. Their figures face
+// +z, as the village's objects do at yaw 0.
+core::vector3df fromArt(art::V3 v) {
+    return {-v.x, v.y, v.z};
 }
 } // namespace
 
+// A villager: the body skinned from the clips its animator plays, the props carried on its
+// attach points, each a buffer of one mesh, and a soft shadow under it.
+struct WorldView::Figure {
+    const art::Pmd* body = nullptr;
+    struct Prop {
+        const art::Pmd* mesh;
+        const art::PropPoint* point;
+    };
+    std::vector<Prop> props;
+    scene::SMesh* mesh = nullptr;
+    std::vector<video::SColor> tints; // per buffer
+    std::vector<art::BoneState> pose, from;
+    std::vector<art::V3> pos, normal; // scratch, the size of the largest part
+    f32 scale = 1;
+    std::string clip, prevClip;
+    double clipStart = 0, prevStart = 0, blendStart = -1e9;
+    bool oneShot = false;
+    double lastSkin = -1;
+};
+
 WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     : device_(device), smgr_(*device.getSceneManager()), scene_(scene) {
+    std::string first;
+    for (Object& o : scene.objects())
+        if (o.look() && first.empty()) first = o.look()->where;
+    art_ = std::make_unique<art::Library>(*device.getVideoDriver(), art::Library::find(first));
+    problems_ = art_->problems();
+    if (!problems_.empty()) return;
+
     smgr_.setAmbientLight(video::SColorf(0.5f, 0.5f, 0.55f));
     scene::ILightSceneNode* sun = smgr_.addLightSceneNode();
     video::SLight& l = sun->getLightData();
@@ -80,6 +92,11 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
             smgr_.addLightSceneNode(nullptr, {-120, 240, 135}, video::SColorf(0, 0, 0), 2000);
         caster->getLightData().CastShadows = true;
         smgr_.setShadowColor(video::SColor(90, 0, 0, 0));
+    }
+    // The sky: a dome from haze at the horizon to blue overhead, always round the eyes.
+    if (video::ITexture* sky = art_->texture("sky")) {
+        scene::ISceneNode* dome = smgr_.addSkyDomeSceneNode(sky, 24, 8, 1.0f, 1.1f, 100.0f);
+        dome->setMaterialFlag(video::EMF_FOG_ENABLE, false);
     }
     camera_ = smgr_.addCameraSceneNode();
     camera_->setNearValue(0.3f);
@@ -112,24 +129,31 @@ void WorldView::capture() {
     }
 }
 
+namespace {
+// A pose `t` of the way (0-1) from the frame before to the last one; a jump (a teleport, a
+// scene's first frame) is shown where it lands.
+void interpolate(Vec3 before, Vec3 now, double yawBefore, double yawNow, double t, Vec3& at,
+                 double& yaw) {
+    const Vec3 d{now.x - before.x, now.y - before.y, now.z - before.z};
+    if (t >= 1 || d.x * d.x + d.y * d.y + d.z * d.z > kJump * kJump) return;
+    at = Vec3{before.x + d.x * t, before.y + d.y * t, before.z + d.z * t};
+    yaw = lerpAngle(yawBefore, yawNow, t);
+}
+} // namespace
+
+void WorldView::pose(const Node& n, double t, Vec3& at, double& yaw) const {
+    at = n.object->position(), yaw = n.object->yaw();
+    interpolate(n.before, n.now, n.yawBefore, n.yawNow, t, at, yaw);
+}
+
 void WorldView::pose(const Object& o, double t, Vec3& at, double& yaw) const {
-    const Vec3 *before = nullptr, *now = nullptr;
-    const double *yb = nullptr, *yn = nullptr;
-    if (const FirstPersonController* p = scene_.player(); p && &p->body() == &o) {
-        before = &playerBefore_, now = &playerNow_, yb = &playerYawBefore_, yn = &playerYawNow_;
-    } else {
-        for (const Node& n : nodes_)
-            if (n.object == &o) {
-                before = &n.before, now = &n.now, yb = &n.yawBefore, yn = &n.yawNow;
-                break;
-            }
-    }
     at = o.position(), yaw = o.yaw();
-    if (!now || t >= 1) return;
-    const Vec3 d{now->x - before->x, now->y - before->y, now->z - before->z};
-    if (d.x * d.x + d.y * d.y + d.z * d.z > kJump * kJump) return;
-    at = Vec3{before->x + d.x * t, before->y + d.y * t, before->z + d.z * t};
-    yaw = lerpAngle(*yb, *yn, t);
+    if (const FirstPersonController* p = scene_.player(); p && &p->body() == &o) {
+        interpolate(playerBefore_, playerNow_, playerYawBefore_, playerYawNow_, t, at, yaw);
+        return;
+    }
+    for (const Node& n : nodes_) // a camera's followed object: one search a picture
+        if (n.object == &o) return pose(n, t, at, yaw);
 }
 
 WorldView::~WorldView() {
@@ -137,210 +161,615 @@ WorldView::~WorldView() {
     smgr_.clear();
 }
 
-scene::IMeshSceneNode* WorldView::addShape(Node& n, LookShape shape, core::vector3df size,
-                                           core::vector3df at, video::SColor color) {
+scene::SMesh* WorldView::primitive(LookShape shape, core::vector3df size, video::SColor color) {
     const scene::IGeometryCreator* g = smgr_.getGeometryCreator();
-    scene::IMesh* mesh = nullptr;
-    core::vector3df place = at;
+    scene::IMesh* made = nullptr;
+    core::vector3df shift;
     switch (shape) {
-    case LookShape::Box:
-    case LookShape::Person:
-    case LookShape::None: // never drawn; build() leaves such an object out
-        mesh = g->createCubeMesh(size);
-        break;
     case LookShape::Sphere:
-        mesh = g->createSphereMesh(size.X / 2, 16, 16);
+        made = g->createSphereMesh(size.X / 2, 16, 16);
         break;
     case LookShape::Capsule:
     case LookShape::Cylinder:
-        mesh = g->createCylinderMesh(size.X / 2, size.Y, 16, color, true);
-        place.Y -= size.Y / 2; // Irrlicht's cylinder stands on its base
+        made = g->createCylinderMesh(size.X / 2, size.Y, 16, color, true);
+        shift.Y = -size.Y / 2; // Irrlicht's cylinder stands on its base
         break;
     case LookShape::Cone:
-        mesh = g->createConeMesh(size.X / 2, size.Y, 16, color, color);
-        place.Y -= size.Y / 2;
+        made = g->createConeMesh(size.X / 2, size.Y, 16, color, color);
+        shift.Y = -size.Y / 2;
         break;
     case LookShape::Plane:
-        mesh = g->createPlaneMesh({size.X, size.Z}, {1, 1});
+        made = g->createPlaneMesh({size.X, size.Z}, {1, 1});
+        break;
+    default:
+        made = g->createCubeMesh(size);
         break;
     }
-    shade(*mesh, color);
-    scene::IMeshSceneNode* node = smgr_.addMeshSceneNode(mesh, n.root, -1, place);
-    mesh->drop();
-    video::SMaterial& m = node->getMaterial(0);
-    m.Lighting = false; // shaded once here: the same picture on every driver
-    m.BackfaceCulling = shape != LookShape::Plane;
-    n.meshes.push_back(node);
-    return node;
+    // Into a mesh of our own, so that every look is one node with its own buffers.
+    auto* mesh = new scene::SMesh();
+    for (u32 b = 0; b < made->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* src = made->getMeshBuffer(b);
+        if (src->getVertexType() != video::EVT_STANDARD) continue;
+        auto* buf = new scene::SMeshBuffer();
+        buf->append(src->getVertices(), src->getVertexCount(), src->getIndices(),
+                    src->getIndexCount());
+        auto* v = static_cast<video::S3DVertex*>(buf->getVertices());
+        for (u32 i = 0; i < buf->getVertexCount(); ++i) {
+            v[i].Pos += shift;
+            v[i].Color = video::SColor(255, 255, 255, 255);
+        }
+        art::shade(*buf, color);
+        buf->Material.Lighting = false;
+        buf->Material.BackfaceCulling = shape != LookShape::Plane;
+        buf->recalculateBoundingBox();
+        mesh->addMeshBuffer(buf);
+        buf->drop();
+    }
+    made->drop();
+    mesh->recalculateBoundingBox();
+    return mesh;
+}
+
+// Every name a look gives is in the art, every clip known, every prop's point on the body.
+bool WorldView::checkLook(const Look& l) {
+    const std::size_t before = problems_.size();
+    const bool figure = !l.model.empty() && art_->hasPart(l.model);
+    if (!l.model.empty() && !figure && !art::isModel(l.model))
+        problems_.push_back(l.where + ": no model \"" + l.model + "\" in the art");
+    if (!l.texture.empty() && !art_->hasTexture(l.texture))
+        problems_.push_back(l.where + ": no texture \"" + l.texture + "\" in the art");
+    for (const LookProp& p : l.props) {
+        // A generated model carries another on its top: an item on a crate.
+        // The land is planted: trees of the art along its edges and in its fields.
+        if (!figure && l.model == "land") {
+            if (p.point != "edge" && p.point != "field")
+                problems_.push_back(l.where + ": the model \"land\" has no attach point \"" +
+                                    p.point + "\" (edge, field)");
+            if (!art_->hasPart(p.model) || !art_->part(p.model)->rest.empty())
+                problems_.push_back(l.where + ": no tree \"" + p.model + "\" in the art");
+            if (!p.texture.empty() && !art_->hasTexture(p.texture))
+                problems_.push_back(l.where + ": no texture \"" + p.texture + "\" in the art");
+            continue;
+        }
+        if (!figure && art::isModel(l.model)) {
+            if (p.point != "top")
+                problems_.push_back(l.where + ": the model \"" + l.model +
+                                    "\" has no attach point \"" + p.point + "\" (top)");
+            if (!art::isModel(p.model))
+                problems_.push_back(l.where + ": no prop model \"" + p.model + "\" in the art");
+            continue;
+        }
+        if (!art_->hasPart(p.model))
+            problems_.push_back(l.where + ": no prop model \"" + p.model + "\" in the art");
+        if (!p.texture.empty() && !art_->hasTexture(p.texture))
+            problems_.push_back(l.where + ": no texture \"" + p.texture + "\" in the art");
+        if (!figure || !art_->part(l.model)->prop(p.point))
+            problems_.push_back(l.where + ": the model \"" + l.model + "\" has no attach point \"" +
+                                p.point + "\"");
+    }
+    for (const LookAnim& a : l.anims)
+        if (!art_->hasClip(a.clip))
+            problems_.push_back(l.where + ": no clip \"" + a.clip + "\" in the art (for \"" +
+                                a.from + "\")");
+    return problems_.size() == before;
+}
+
+// Trees planted on the land, all of a kind in one mesh: a row along the long edges, or groves
+// in the fields north of the houses and south of the row house. The same places every time.
+void WorldView::plant(Node& n, const LookProp& p, core::vector3df size) {
+    const art::Pmd& tree = *art_->part(p.model);
+    std::vector<core::vector3df> at;
+    std::uint32_t seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<f32>(seed >> 8) / static_cast<f32>(1u << 24);
+    };
+    const f32 hx = size.X / 2, hz = size.Z / 2;
+    if (p.point == "edge") {
+        for (f32 x = -hx + 4; x < hx - 4; x += 12.0f + 5.0f * rnd())
+            for (f32 side : {-1.0f, 1.0f}) at.push_back({x, 0, side * (hz - 3 - 2 * rnd())});
+    } else {
+        for (int i = 0; i < 32; ++i) {
+            const f32 x = -hx + 6 + rnd() * (size.X - 12);
+            const bool north = i % 2 == 0;
+            const f32 z = north ? 27 + rnd() * (hz - 33) : -(22 + rnd() * (hz - 28));
+            // The way out through the end gate (at the village's x = 0) stays clear.
+            if (!north && std::fabs(x + static_cast<f32>(n.object->position().x)) < 12) continue;
+            at.push_back({x, 0, z});
+        }
+    }
+    // A mesh for each stretch of 40 m on each side, so what is behind the eyes is not drawn.
+    constexpr f32 kStretch = 40;
+    const int stretches = static_cast<int>(size.X / kStretch) + 1;
+    std::vector<scene::SMeshBuffer*> bufs(static_cast<std::size_t>(stretches) * 2, nullptr);
+    for (const core::vector3df& a : at) {
+        const f32 scale = 0.45f + 0.2f * rnd(), turn = rnd() * 6.2832f;
+        const f32 c = std::cos(turn), sn = std::sin(turn);
+        const int k = std::clamp(static_cast<int>((a.X + hx) / kStretch), 0, stretches - 1) * 2 +
+                      (a.Z > 0 ? 1 : 0);
+        scene::SMeshBuffer*& buf = bufs[static_cast<std::size_t>(k)];
+        if (!buf) buf = new scene::SMeshBuffer();
+        const u32 base = buf->Vertices.size();
+        if (base + tree.vertices.size() > 65535) continue;
+        for (const art::PmdVertex& pv : tree.vertices) {
+            const core::vector3df v = fromArt(pv.pos) * scale, nn = fromArt(pv.normal);
+            buf->Vertices.push_back(
+                video::S3DVertex({a.X + v.X * c + v.Z * sn, v.Y, a.Z - v.X * sn + v.Z * c},
+                                 {nn.X * c + nn.Z * sn, nn.Y, -nn.X * sn + nn.Z * c},
+                                 video::SColor(255, 255, 255, 255), {pv.u, 1 - pv.v}));
+        }
+        for (std::size_t i = 0; i + 2 < tree.indices.size(); i += 3)
+            for (std::size_t j : {i, i + 2, i + 1})
+                buf->Indices.push_back(static_cast<u16>(base + tree.indices[j]));
+    }
+    for (scene::SMeshBuffer* buf : bufs) {
+        if (!buf) continue;
+        video::SMaterial& m = buf->Material;
+        m.Lighting = false;
+        m.setTexture(0, art_->texture(p.texture.empty() ? p.model : p.texture));
+        m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
+        m.BackfaceCulling = false;
+        art::shade(*buf, rgb(p.color));
+        buf->recalculateBoundingBox();
+        auto* mesh = new scene::SMesh();
+        mesh->addMeshBuffer(buf);
+        buf->drop();
+        mesh->recalculateBoundingBox();
+        mesh->setHardwareMappingHint(scene::EHM_STATIC);
+        n.trees.push_back(smgr_.addMeshSceneNode(mesh));
+        mesh->drop();
+    }
 }
 
 void WorldView::build(Object& o) {
     const Look* look = o.look();
     const Volume* v = o.volume();
-    // Trigger volumes are invisible; a solid collider without a look is drawn as it is; the
+    // Trigger volumes are invisible; a solid collider without a look is drawn as a wall; the
     // player is the camera.
     if (!look && (!v || v->trigger || o.controller())) return;
     if (look && look->shape == LookShape::None) return;
+    if (look && !checkLook(*look)) return;
     Node n;
     n.object = &o;
-    n.root = smgr_.addEmptySceneNode();
+    n.look = look;
+    scene::SMesh* mesh = nullptr;
     if (look) {
         n.offset = v3(look->offset);
         if (!look->anim.empty())
             if (Object* a = scene_.find(look->anim)) n.animator = a->animator();
+        if (!look->with.empty()) n.with = scene_.find(look->with);
+        if (!look->unless.empty()) n.unless = scene_.find(look->unless);
     }
     if (!n.animator) n.animator = o.animator();
     if (n.animator) n.motions.resize(n.animator->triggerCount());
 
     if (look && !look->mesh.empty()) {
-        scene::IAnimatedMesh* mesh = smgr_.getMesh(look->mesh.c_str());
-        if (!mesh) {
+        scene::IAnimatedMesh* file = smgr_.getMesh(look->mesh.c_str());
+        if (!file) {
             problems_.push_back(look->where + ": the mesh file \"" + look->mesh +
                                 "\" does not load");
-        } else {
-            scene::IMeshSceneNode* node = smgr_.addMeshSceneNode(mesh->getMesh(0), n.root);
-            node->setScale(v3(look->size));
-            n.meshes.push_back(node);
+            return;
         }
-    } else if (look && look->shape == LookShape::Person) {
-        // A body, a head and the name tag, the object's position at the body's middle.
+        n.node = smgr_.addMeshSceneNode(file->getMesh(0));
+        n.node->setScale(v3(look->size));
+    } else if (look && !look->model.empty() && art_->hasPart(look->model)) {
+        const art::Pmd& body = *art_->part(look->model);
+        auto f = std::make_unique<Figure>();
+        f->body = &body;
+        mesh = new scene::SMesh();
+        auto addPart = [&](const art::Pmd& part, const std::string& tex, std::uint32_t tint) {
+            auto* buf = new scene::SMeshBuffer();
+            for (const art::PmdVertex& pv : part.vertices)
+                buf->Vertices.push_back(video::S3DVertex(fromArt(pv.pos), fromArt(pv.normal),
+                                                         video::SColor(255, 255, 255, 255),
+                                                         {pv.u, 1 - pv.v})); // rows bottom up
+            for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+                // Mirrored: the winding turns round too.
+                buf->Indices.push_back(part.indices[i]);
+                buf->Indices.push_back(part.indices[i + 2]);
+                buf->Indices.push_back(part.indices[i + 1]);
+            }
+            buf->Material.Lighting = false;
+            if (!tex.empty()) buf->Material.setTexture(0, art_->texture(tex));
+            buf->recalculateBoundingBox();
+            mesh->addMeshBuffer(buf);
+            buf->drop();
+            f->tints.push_back(rgb(tint));
+            f->pos.resize(std::max(f->pos.size(), part.vertices.size()));
+            f->normal.resize(f->pos.size());
+        };
+        addPart(body, look->texture, look->color);
+        for (const LookProp& p : look->props) {
+            const art::Pmd& part = *art_->part(p.model);
+            f->props.push_back({&part, body.prop(p.point)});
+            addPart(part, p.texture, p.color);
+        }
+        f->pose = body.rest;
+        f->from = body.rest;
+        // The figure as tall as its look: the head's attach point is at about nine tenths.
+        f32 top = 0;
+        for (const art::PmdVertex& pv : body.vertices) top = std::max(top, pv.pos.y);
+        if (const art::PropPoint* head = body.prop("head"); head && head->bone != 0xff)
+            top = std::max(top, art::compose(body.rest[head->bone], head->at).t.y + 0.45f);
+        f->scale = top > 0 ? static_cast<f32>(look->size.y) / top : 1.0f;
+        if (body.rest.empty()) { // a tree: still, its leaves cut out
+            for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+                video::SMaterial& m = mesh->getMeshBuffer(b)->getMaterial();
+                m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
+                m.BackfaceCulling = false;
+                art::shade(*mesh->getMeshBuffer(b), f->tints[b]);
+            }
+        } else {
+            n.figure = std::move(f);
+        }
+        mesh->recalculateBoundingBox();
+        n.node = smgr_.addMeshSceneNode(mesh);
+        n.node->setScale({n.figure ? n.figure->scale : f->scale,
+                          n.figure ? n.figure->scale : f->scale,
+                          n.figure ? n.figure->scale : f->scale});
+        if (n.figure) {
+            n.figure->mesh = mesh;
+            mesh->setHardwareMappingHint(scene::EHM_STREAM);
+            // The soft shadow under the feet.
+            const scene::IGeometryCreator* g = smgr_.getGeometryCreator();
+            scene::IMesh* quad = g->createPlaneMesh({1.1f, 1.1f});
+            scene::IMeshSceneNode* blob =
+                smgr_.addMeshSceneNode(quad, n.node, -1, {0, 0.03f / n.figure->scale, 0});
+            blob->setScale(core::vector3df(1 / n.figure->scale));
+            quad->drop();
+            video::SMaterial& m = blob->getMaterial(0);
+            m.setTexture(0, art_->texture("blob"));
+            m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+            m.Lighting = false;
+            m.ZWriteEnable = false;
+        }
+        if (!look->tag.empty())
+            n.tag = {wide(look->tag), {0, static_cast<f32>(look->size.y) + 0.2f, 0}};
+    } else if (look && !look->model.empty()) {
         const core::vector3df s = v3(look->size);
-        const video::SColor c = rgb(look->color);
-        addShape(n, LookShape::Cylinder, {s.X, s.Y * 0.72f, s.X}, {0, -s.Y * 0.14f, 0}, c);
-        addShape(n, LookShape::Sphere, {s.Y * 0.24f, 0, 0}, {0, s.Y * 0.36f, 0},
-                 video::SColor(255, 230, 190, 150));
-        // The tag is drawn as 2D text over the picture (drawTags): a billboard's text comes
-        // out garbled in the software renderer.
+        mesh = art::buildModel(*art_, look->model, s, look->texture, rgb(look->color));
+        for (const LookProp& p : look->props) {
+            if (look->model == "land") {
+                plant(n, p, s);
+                continue;
+            }
+            scene::SMesh* top =
+                art::buildModel(*art_, p.model, {0.4f, 0.3f, 0.4f}, p.texture, rgb(p.color));
+            const f32 base = top->getBoundingBox().MinEdge.Y;
+            for (u32 b = 0; b < top->getMeshBufferCount(); ++b) {
+                auto* buf = static_cast<scene::SMeshBuffer*>(top->getMeshBuffer(b));
+                for (u32 i = 0; i < buf->Vertices.size(); ++i)
+                    buf->Vertices[i].Pos.Y += s.Y / 2 - base;
+                buf->recalculateBoundingBox();
+                mesh->addMeshBuffer(buf);
+            }
+            top->drop();
+        }
+        mesh->recalculateBoundingBox();
+        if (look->model == "door") n.offset -= core::vector3df(s.X / 2, 0, 0); // on its hinge
+        n.caster = look->model == "house" && !n.animator;
+        n.node = smgr_.addMeshSceneNode(mesh);
+    } else if (look && look->shape == LookShape::Person) {
+        // A body and a head, the object's position at the body's middle.
+        const core::vector3df s = v3(look->size);
+        mesh = primitive(LookShape::Cylinder, {s.X, s.Y * 0.72f, s.X}, rgb(look->color));
+        n.node = smgr_.addMeshSceneNode(mesh);
+        n.node->setPosition({0, -s.Y * 0.14f, 0});
         if (!look->tag.empty()) n.tag = {wide(look->tag), {0, s.Y * 0.5f + 0.35f, 0}};
+    } else if (look && look->shape == LookShape::Box && !look->texture.empty()) {
+        mesh = art::buildModel(*art_, "box", v3(look->size), look->texture, rgb(look->color));
+        n.node = smgr_.addMeshSceneNode(mesh);
     } else if (look) {
-        addShape(n, look->shape, v3(look->size), {}, rgb(look->color));
+        mesh = primitive(look->shape, v3(look->size), rgb(look->color));
+        n.node = smgr_.addMeshSceneNode(mesh);
     } else {
-        // A wall of a race map takes its ground's colour, darker: each map reads as one.
-        video::SColor wall(255, 150, 140, 120);
+        // A wall: mud brick, or on a race map in its ground's colour, so each map reads as one.
+        video::SColor tint(255, 255, 255, 255);
         if (const Object* p = o.parent(); p && p->look()) {
             const video::SColor c = rgb(p->look()->color);
-            wall =
-                video::SColor(255, c.getRed() * 3 / 4, c.getGreen() * 3 / 4, c.getBlue() * 3 / 4);
+            tint = video::SColor(255, 128 + c.getRed() / 2, 128 + c.getGreen() / 2,
+                                 128 + c.getBlue() / 2);
         }
-        const core::vector3df s = v3(v->size);
-        switch (v->shape) {
-        case ShapeKind::Box:
-            addShape(n, LookShape::Box, s, {}, wall);
-            break;
-        case ShapeKind::Sphere:
-            addShape(n, LookShape::Sphere, s, {}, wall);
-            break;
-        case ShapeKind::Capsule:
-        case ShapeKind::Cylinder:
-            addShape(n, LookShape::Cylinder, s, {}, wall);
-            break;
-        }
+        mesh = art::buildModel(*art_, "box", v3(v->size), "mudbrick", tint);
+        n.node = smgr_.addMeshSceneNode(mesh);
+    }
+    if (mesh) mesh->drop();
+    if (n.node) n.node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
+    if (n.caster && stencil_) { // made once while the scene loads, shown at Good
+        // The shadow is cast by one welded box of the house's size: closed, eight corners.
+        const core::vector3df h = v3(look->size) / 2;
+        auto* buf = new scene::SMeshBuffer();
+        for (int i = 0; i < 8; ++i)
+            buf->Vertices.push_back(video::S3DVertex(i & 1 ? h.X : -h.X, i & 2 ? h.Y : -h.Y,
+                                                     i & 4 ? h.Z : -h.Z, 0, 0, 0,
+                                                     video::SColor(255, 0, 0, 0), 0, 0));
+        for (int i : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 4, 2, 2, 4, 6,
+                      1, 3, 5, 3, 7, 5, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7})
+            buf->Indices.push_back(static_cast<u16>(i));
+        buf->recalculateBoundingBox();
+        auto* box = new scene::SMesh();
+        box->addMeshBuffer(buf);
+        buf->drop();
+        box->recalculateBoundingBox();
+        scene::IShadowVolumeSceneNode* s = n.node->addShadowVolumeSceneNode(box, -1, true, 40.0f);
+        box->drop();
+        s->setVisible(false);
     }
     // What a solid collider's meshes fill hides the name tags behind it.
     if (v && !v->trigger && !o.controller() && (!look || look->shape != LookShape::Person))
-        for (scene::IMeshSceneNode* m : n.meshes) {
-            scene::ITriangleSelector* sel = smgr_.createTriangleSelectorFromBoundingBox(m);
+        if (n.node) {
+            scene::ITriangleSelector* sel = smgr_.createTriangleSelectorFromBoundingBox(n.node);
             walls_->addTriangleSelector(sel);
             sel->drop();
         }
     nodes_.push_back(std::move(n));
 }
 
-// Stencil shadows at quality 5, cast from the sun's side by the solid shapes; only where the
-// window has a stencil buffer (OpenGL), made once and then shown or hidden.
-void WorldView::shadow(Node& n, scene::IMeshSceneNode& m, bool on) {
-    if (!stencil_ || !n.object->look()) return;
-    scene::ISceneNode* cast = nullptr;
-    for (scene::ISceneNode* child : m.getChildren())
-        if (child->getType() == scene::ESNT_SHADOW_VOLUME) cast = child;
-    if (!cast && on && n.object->look()->shape != LookShape::Plane)
-        cast = m.addShadowVolumeSceneNode(nullptr, -1, true, 1000.0f);
-    if (cast) cast->setVisible(on);
-}
-
 void WorldView::animate(Node& n, double t, core::vector3df& pos, core::vector3df& rot) {
     const Animator& a = *n.animator;
-    for (std::size_t i = 0; i < a.boolCount(); ++i) {
-        if (!a.boolValue(i)) continue;
-        const std::string& name = a.boolName(i);
-        if (has(name, "Run"))
-            pos.Y += static_cast<f32>(0.08 * std::fabs(std::sin(t * 12)));
-        else if (has(name, "Walk"))
-            pos.Y += static_cast<f32>(0.05 * std::fabs(std::sin(t * 7)));
-        else if (has(name, "Talk"))
-            rot.X += static_cast<f32>(6 * std::sin(t * 6)); // a nod
-    }
     for (std::size_t i = 0; i < a.triggerCount(); ++i) {
         Motion& m = n.motions[i];
-        const std::string& name = a.triggerName(i);
         if (a.triggerFires(i) != m.fires) {
             if (m.fires != 0 || a.triggerFires(i) > 0) m.since = t;
             m.fires = a.triggerFires(i);
         }
-        const double dt = t - m.since;
-        if (has(name, "Dor") || has(name, "dor")) {
-            rot.Y += static_cast<f32>(m.fires > 0 ? 95 * ramp(dt, 0.8) : 0); // swings open, stays
-        } else if (name == "goup") {
-            pos.Y += static_cast<f32>(m.fires > 0 ? 2.5 * ramp(dt, 2.0) : 0);
-        } else if (name == "isGo" || name == "move") {
-            if (m.fires > 0) { // drives off along its facing, faster and faster
-                const double d = std::min(0.5 * 3.0 * dt * dt, 300.0);
-                pos += turned({0, 0, static_cast<f32>(d)}, n.object->yaw());
+    }
+    if (n.figure) return; // a figure's clips move its bones
+    const double swing = n.look ? n.look->swing : 95.0;
+    for (const LookAnim& la : n.look->anims) {
+        double dt = -1;
+        bool on = false, fired = false;
+        for (std::size_t i = 0; i < a.triggerCount(); ++i)
+            if (a.triggerName(i) == la.from) {
+                dt = t - n.motions[i].since;
+                fired = n.motions[i].fires > 0;
             }
+        for (std::size_t i = 0; i < a.boolCount(); ++i)
+            if (a.boolName(i) == la.from) on = a.boolValue(i);
+        const std::string& c = la.clip;
+        if (on) { // while the flag is on
+            if (c == "bob")
+                pos.Y += static_cast<f32>(0.05 * std::fabs(std::sin(t * 7)));
+            else if (c == "nod")
+                rot.X += static_cast<f32>(6 * std::sin(t * 6));
+            continue;
+        }
+        if (!fired) continue;
+        if (c == "swing") {
+            rot.Y += static_cast<f32>(swing * ramp(dt, 0.8)); // swings open, stays
+        } else if (c == "rise") {
+            pos.Y += static_cast<f32>(2.5 * ramp(dt, 2.0));
+        } else if (c == "drive") { // drives off along its facing, faster and faster
+            const double d = std::min(0.5 * 3.0 * dt * dt, 300.0);
+            pos += turned({0, 0, static_cast<f32>(d)}, n.object->yaw());
         } else if (dt < 2.0) {
-            if (has(name, "ance")) {
-                rot.Y += static_cast<f32>(360 * ramp(dt, 2.0));
-            } else if (name == "isUp" || name == "isDn") {
+            if (c == "wobble")
                 rot.Z += static_cast<f32>(4 * std::sin(dt * 10) * (1 - ramp(dt, 2.0)));
-            } else if (has(name, "Tek")) {
+            else if (c == "dip")
                 pos.Y -= static_cast<f32>(0.3 * std::sin(std::numbers::pi * ramp(dt, 0.6)));
-            } else if (has(name, "Talk")) {
+            else if (c == "nod")
                 rot.X += static_cast<f32>(8 * std::sin(std::numbers::pi * ramp(dt, 1.0)));
-            } else {
+            else if (c == "hop")
                 pos.Y += static_cast<f32>(0.2 * std::sin(std::numbers::pi * ramp(dt, 0.5)));
-            }
         }
     }
 }
 
-void WorldView::sync(double t, int quality, double between, Turn turn) {
-    if (quality != quality_) {
-        quality_ = quality;
-        camera_->setFarValue(viewDistance(quality));
-        const bool good = quality >= 5;
-        for (Node& n : nodes_)
-            for (scene::IMeshSceneNode* m : n.meshes) {
-                m->setMaterialFlag(video::EMF_ANTI_ALIASING, good);
-                shadow(n, *m, good);
-            }
+namespace {
+// Sitting on the ground, built from the standing pose where the art has no clip for it: each
+// leg (the bones off the middle below its hip) turned forward about the hip to lie along the
+// ground, the figure lowered until the hips rest on it.
+void sitPose(const art::Pmd& body, std::vector<art::BoneState>& pose) {
+    pose = body.rest;
+    if (pose.empty()) return;
+    f32 top = 0;
+    for (const art::BoneState& b : pose) top = std::max(top, b.t.y);
+    // The hips: the highest bones off the middle in the band where a biped's thighs start.
+    f32 hip = 0;
+    for (const art::BoneState& b : pose) {
+        const f32 side = std::fabs(b.t.x);
+        if (side > 0.04f * top && side < 0.14f * top && b.t.y > 0.5f * top && b.t.y < 0.66f * top)
+            hip = std::max(hip, b.t.y);
     }
+    if (hip <= 0) return;
+    const f32 s = std::sin(std::numbers::pi_v<f32> / 4), c = std::cos(std::numbers::pi_v<f32> / 4);
+    const art::Quat forward{-s, 0, 0, c}; // 90° about x, the feet going forward
+    for (art::BoneState& b : pose) {
+        const f32 side = std::fabs(b.t.x);
+        if (b.t.y > hip + 0.01f * top || side < 0.04f * top || side > 0.14f * top) continue;
+        const art::V3 p = art::rotate(forward, {0, b.t.y - hip, b.t.z});
+        b.t = {b.t.x, p.y + hip, p.z};
+        b.r = art::mul(forward, b.r);
+    }
+    const f32 down = hip - 0.04f * top;
+    for (art::BoneState& b : pose) b.t.y -= down;
+}
+} // namespace
+
+void WorldView::sync(double t, int quality, double between, Turn turn) {
+    if (!problems_.empty()) return;
+    if (quality != quality_) applyQuality(quality);
     for (Node& n : nodes_) {
         Object& o = *n.object;
         bool shown = !o.gone() && o.activeInHierarchy();
-        if (o.name() == "Grees") shown = shown && quality >= 2; // grass only above Low
-        n.root->setVisible(shown);
+        if (n.look) {
+            shown = shown && quality >= n.look->quality;
+            if (n.with) shown = shown && !n.with->gone() && n.with->activeInHierarchy();
+            if (n.unless) shown = shown && (n.unless->gone() || !n.unless->activeInHierarchy());
+        }
+        if (n.node->isVisible() != shown) n.node->setVisible(shown);
         if (!shown) continue;
+        const Vec3 stands = o.position();
+        if (stands.x != n.seenAt.x || stands.y != n.seenAt.y || stands.z != n.seenAt.z) {
+            if (n.seenAt.x < 1e8) n.movedAt = t;
+            n.seenAt = stands;
+        }
         Vec3 at;
         double yaw = 0;
-        pose(o, between, at, yaw);
+        pose(n, between, at, yaw); // drawn between the last two frames' poses
         core::vector3df pos = v3(at) + turned(n.offset, yaw);
         core::vector3df rot{0, static_cast<f32>(yaw * kDeg), 0};
-        if (n.animator) animate(n, t, pos, rot);
-        n.root->setPosition(pos);
-        n.root->setRotation(rot);
+        if (n.animator || n.figure) {
+            if (n.animator) animate(n, t, pos, rot);
+        }
+        if (n.figure) {
+            // The dance turns the whole figure slowly round as it goes.
+            if (n.figure->clip == "dance") rot.Y += static_cast<f32>(std::fmod(t * 40, 360.0));
+        }
+        if (pos != n.lastPos || rot != n.lastRot) { // what did not move is left as it is
+            n.node->setPosition(pos);
+            n.node->setRotation(rot);
+            for (scene::IMeshSceneNode* tree : n.trees) tree->setPosition(pos);
+            n.lastPos = pos, n.lastRot = rot;
+        }
+        if (n.figure) {
+            Figure& f = *n.figure;
+            // Which clip: a trigger's one-shot while it lasts, a flag's loop, going, or idle.
+            std::string want = "idle";
+            bool oneShot = false;
+            double started = 0;
+            const Animator* a = n.animator;
+            for (const LookAnim& la : n.look->anims) {
+                if (la.from == "idle") {
+                    if (want == "idle") want = la.clip;
+                    continue;
+                }
+                if (la.from == "moving") continue;
+                if (!a) continue;
+                for (std::size_t i = 0; i < a->triggerCount(); ++i)
+                    if (a->triggerName(i) == la.from && n.motions[i].fires > 0) {
+                        const art::Psa* c = art_->clip(la.clip);
+                        const double len = c ? c->length() : 2.0;
+                        if (t - n.motions[i].since < len) {
+                            want = la.clip, oneShot = true, started = n.motions[i].since;
+                        }
+                    }
+            }
+            if (!oneShot) {
+                bool found = false;
+                for (const LookAnim& la : n.look->anims)
+                    if (a && !found)
+                        for (std::size_t i = 0; i < a->boolCount(); ++i)
+                            if (a->boolName(i) == la.from && a->boolValue(i))
+                                want = la.clip, found = true;
+                if (!found && t - n.movedAt < 0.2)
+                    for (const LookAnim& la : n.look->anims)
+                        if (la.from == "moving") want = la.clip;
+                if (want == "idle") { // no idle given: the art's own
+                    for (const LookAnim& la : n.look->anims)
+                        if (la.from == "idle") want = la.clip;
+                }
+            }
+            if (want != f.clip || (oneShot && started != f.clipStart)) {
+                f.prevClip = f.clip, f.prevStart = f.clipStart;
+                f.from = f.pose;
+                f.blendStart = t;
+                f.clip = want;
+                f.clipStart = oneShot ? started : t;
+                f.oneShot = oneShot;
+            }
+            if (smgr_.isCulled(n.node)) continue; // off screen: no skinning
+            const std::string& name = f.clip == "dance" ? std::string("cheer") : f.clip;
+            if (f.clip == "sit") {
+                sitPose(*f.body, f.pose);
+            } else if (const art::Psa* c = art_->clip(name)) {
+                art::samplePose(*c, static_cast<float>(t - f.clipStart), !f.oneShot, f.pose);
+            } else {
+                f.pose = f.body->rest;
+            }
+            const float w = static_cast<float>(ramp(t - f.blendStart, kBlend));
+            if (w < 1)
+                for (std::size_t i = 0; i < f.pose.size() && i < f.from.size(); ++i) {
+                    art::BoneState& p = f.pose[i];
+                    const art::BoneState& q = f.from[i];
+                    p.t = {q.t.x + (p.t.x - q.t.x) * w, q.t.y + (p.t.y - q.t.y) * w,
+                           q.t.z + (p.t.z - q.t.z) * w};
+                    const float d = q.r.x * p.r.x + q.r.y * p.r.y + q.r.z * p.r.z + q.r.w * p.r.w;
+                    const float sg = d < 0 ? -1.0f : 1.0f;
+                    art::Quat r{q.r.x + (sg * p.r.x - q.r.x) * w, q.r.y + (sg * p.r.y - q.r.y) * w,
+                                q.r.z + (sg * p.r.z - q.r.z) * w, q.r.w + (sg * p.r.w - q.r.w) * w};
+                    const float len = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+                    p.r = {r.x / len, r.y / len, r.z / len, r.w / len};
+                }
+            // Skin the body, carry the props, light them from the sun.
+            const core::vector3df sun = core::vector3df(-0.4f, 0.8f, -0.45f).normalize();
+            auto write = [&](u32 b, std::size_t count) {
+                scene::IMeshBuffer* buf = f.mesh->getMeshBuffer(b);
+                auto* v = static_cast<video::S3DVertex*>(buf->getVertices());
+                const video::SColor tint = f.tints[b];
+                for (std::size_t i = 0; i < count; ++i) {
+                    v[i].Pos = fromArt(f.pos[i]);
+                    core::vector3df nn = fromArt(f.normal[i]);
+                    nn.normalize();
+                    v[i].Normal = nn;
+                    const f32 light =
+                        std::min(1.0f, 0.62f + 0.5f * std::max(0.0f, nn.dotProduct(sun)));
+                    v[i].Color = video::SColor(
+                        255, static_cast<u32>(static_cast<f32>(tint.getRed()) * light),
+                        static_cast<u32>(static_cast<f32>(tint.getGreen()) * light),
+                        static_cast<u32>(static_cast<f32>(tint.getBlue()) * light));
+                }
+                buf->recalculateBoundingBox();
+                buf->setDirty(scene::EBT_VERTEX);
+            };
+            art::skin(*f.body, f.pose, f.pos, f.normal);
+            write(0, f.body->vertices.size());
+            for (std::size_t p = 0; p < f.props.size(); ++p) {
+                const Figure::Prop& pr = f.props[p];
+                const art::BoneState carry =
+                    pr.point->bone == 0xff ? pr.point->at
+                                           : art::compose(f.pose[pr.point->bone], pr.point->at);
+                for (std::size_t i = 0; i < pr.mesh->vertices.size(); ++i) {
+                    f.pos[i] = art::apply(carry, pr.mesh->vertices[i].pos);
+                    f.normal[i] = art::rotate(carry.r, pr.mesh->vertices[i].normal);
+                }
+                write(static_cast<u32>(p + 1), pr.mesh->vertices.size());
+            }
+        }
         if (o.probes() != n.probes) { // a reflection probe gives the surface a sheen
             n.probes = o.probes();
-            for (scene::IMeshSceneNode* m : n.meshes)
-                for (u32 i = 0; i < m->getMaterialCount(); ++i) {
-                    video::SMaterial& mat = m->getMaterial(i);
-                    mat.EmissiveColor =
-                        n.probes > 0 ? video::SColor(255, 70, 70, 80) : video::SColor(255, 0, 0, 0);
-                    mat.SpecularColor = video::SColor(255, 255, 255, 255);
-                    mat.Shininess = n.probes > 0 ? 40.0f : 0.0f;
-                }
+            for (u32 i = 0; i < n.node->getMaterialCount(); ++i) {
+                video::SMaterial& mat = n.node->getMaterial(i);
+                mat.EmissiveColor =
+                    n.probes > 0 ? video::SColor(255, 70, 70, 80) : video::SColor(255, 0, 0, 0);
+                mat.SpecularColor = video::SColor(255, 255, 255, 255);
+                mat.Shininess = n.probes > 0 ? 40.0f : 0.0f;
+            }
         }
     }
     if (Object* cam = scene_.screenCamera()) placeCamera(*cam, between, turn);
+}
+
+// Low: no shadows, no fog, bilinear; Medium: fog, trilinear; Good: shadows and smoothing too.
+void WorldView::applyQuality(int quality) {
+    quality_ = quality;
+    const f32 far = viewDistance(quality);
+    camera_->setFarValue(far);
+    const bool good = quality >= 5, fog = quality >= 2;
+    device_.getVideoDriver()->setFog(kHaze, video::EFT_FOG_LINEAR, far * 0.35f, far * 0.95f, 0,
+                                     false, false);
+    for (Node& n : nodes_) {
+        for (u32 i = 0; i < n.node->getMaterialCount(); ++i) {
+            video::SMaterial& m = n.node->getMaterial(i);
+            m.AntiAliasing = good ? video::EAAM_SIMPLE : video::EAAM_OFF;
+            m.FogEnable = fog;
+            for (u32 l = 0; l < video::MATERIAL_MAX_TEXTURES; ++l) {
+                m.TextureLayer[l].BilinearFilter = !fog;
+                m.TextureLayer[l].TrilinearFilter = fog;
+                m.TextureLayer[l].AnisotropicFilter = 0;
+            }
+        }
+        for (scene::IMeshSceneNode* t : n.trees) { // trees from Medium on
+            t->setVisible(fog);
+            t->getMaterial(0).FogEnable = fog;
+            t->getMaterial(0).TextureLayer[0].TrilinearFilter = fog;
+        }
+        for (scene::ISceneNode* child : n.node->getChildren())
+            if (child->getType() == scene::ESNT_SHADOW_VOLUME)
+                child->setVisible(good);
+            else
+                child->setMaterialFlag(video::EMF_FOG_ENABLE, fog);
+    }
 }
 
 void WorldView::placeCamera(Object& cam, double between, Turn turn) {
@@ -377,9 +806,22 @@ void WorldView::placeCamera(Object& cam, double between, Turn turn) {
     camera_->updateAbsolutePosition();
 }
 
-} // namespace village
-
-namespace village {
+WorldView::Counts WorldView::counts() const {
+    Counts c;
+    auto add = [&](scene::IMeshSceneNode* node) {
+        if (!node->isVisible() || smgr_.isCulled(node)) return false;
+        const scene::IMesh* m = node->getMesh();
+        for (u32 b = 0; m && b < m->getMeshBufferCount(); ++b, ++c.calls)
+            c.triangles += static_cast<int>(m->getMeshBuffer(b)->getIndexCount() / 3);
+        return true;
+    };
+    for (const Node& n : nodes_) {
+        if (!add(n.node)) continue;
+        ++c.nodes;
+        for (scene::IMeshSceneNode* t : n.trees) add(t);
+    }
+    return c;
+}
 
 bool WorldView::project(Vec3 at, core::position2di& screen, double& metres) const {
     const core::vector3df eye = camera_->getAbsolutePosition();
@@ -410,9 +852,9 @@ void WorldView::drawTags(gui::IGUIFont& font) {
     ahead.normalize();
     const core::dimension2du screen = driver.getScreenSize();
     for (Node& n : nodes_) {
-        if (n.tag.text.empty() || !n.root->isVisible()) continue;
-        core::vector3df head = n.tag.at;
-        n.root->getAbsoluteTransformation().transformVect(head);
+        if (n.tag.text.empty() || !n.node->isVisible()) continue;
+        const core::vector3df head = n.lastPos - turned(n.offset, n.object->yaw()) +
+                                     turned(n.offset + n.tag.at, n.object->yaw());
         const core::vector3df to = head - eye;
         const f32 far = to.getLength();
         // Only the people in front of the eyes and near enough to read.

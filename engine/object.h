@@ -48,17 +48,40 @@ struct Camera {
 
 // What an object looks like on screen: scene data for the hosts that draw, never read by the game.
 // None: a solid thing drawn by another object (a villager's collider, his figure on his own
-// object, which the scripts turn).
+// object, which the scripts turn). A model names a piece of the game's art (a generated mesh or
+// a baked figure) and replaces the shape; the host that draws knows the names and tells an
+// unknown one by the look's `where`.
 enum class LookShape : std::uint8_t { Box, Sphere, Cylinder, Capsule, Cone, Plane, Person, None };
+// A model carried on one of the model's attach points: a head, a beard, a cap.
+struct LookProp {
+    std::string point;
+    std::string model;
+    std::string texture;            // "" for the model's own
+    std::uint32_t color = 0xffffff; // a tint, 0xRRGGBB
+};
+// What plays while an animator's flag is on or after its trigger fired: `from` is a flag, a
+// trigger, "idle" (nothing else plays) or "moving" (the object is going somewhere).
+struct LookAnim {
+    std::string from;
+    std::string clip;
+};
 struct Look {
     LookShape shape = LookShape::Box;
     Vec3 size{1, 1, 1};             // full extents in metres, like a volume's
     Vec3 offset{};                  // from the object's position, in its own frame
-    std::uint32_t color = 0x808080; // 0xRRGGBB
+    std::uint32_t color = 0x808080; // 0xRRGGBB; a model's tint
     std::string mesh;               // a mesh file, beside the scene file; replaces the shape
-    std::string tag;                // a name tag above it
-    std::string anim;               // the object whose animator moves it, "" for its own
-    std::string where;              // "file:line" of the look, for a mesh that will not load
+    std::string model;              // a model of the art; replaces the shape
+    std::string texture;            // its texture, "" for the model's own
+    std::vector<LookProp> props;
+    std::vector<LookAnim> anims;
+    double swing = 0;   // degrees a door turns on its hinge when it opens
+    int quality = 0;    // the lowest quality level it is drawn at
+    std::string with;   // drawn only while this object is shown, "" for always
+    std::string unless; // not drawn while this object is shown
+    std::string tag;    // a name tag above it
+    std::string anim;   // the object whose animator moves it, "" for its own
+    std::string where;  // "file:line" of the look, for art that will not load
 };
 
 // Where a widget sits on the 1280×720 canvas, and the caption of a button or picture.

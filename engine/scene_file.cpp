@@ -37,9 +37,11 @@ constexpr Range kCameraDepth{-1'000'000, 1'000'000};
 constexpr Range kProbes{0, 1000};
 constexpr Range kSize{0.001, 10'000};       // m: below a millimetre a body means nothing
 constexpr Range kLookSize{-10'000, 10'000}; // a drawn shape may be flat; below 0 told apart
-constexpr Range kSpeed{0, 1000, true};      // m/s
-constexpr Range kJump{0, 1000};             // m/s
-constexpr Range kGravity{0, 1000, true};    // m/s²
+constexpr Range kSwingDegrees{-360, 360};
+constexpr Range kQualityLevel{0, 5};
+constexpr Range kSpeed{0, 1000, true};   // m/s
+constexpr Range kJump{0, 1000};          // m/s
+constexpr Range kGravity{0, 1000, true}; // m/s²
 constexpr Range kSensitivity{0, 100, true};
 constexpr Range kFrontOffset{0, 100}; // m
 // Finite and of a sane size; the sign is checked where the value is used, with its own words.
@@ -122,6 +124,22 @@ public:
             if (!a || !a->animator())
                 problem(where->source(), "object \"" + o->name() + "\"'s look: no object \"" +
                                              o->look()->anim + "\" with an animator");
+        }
+        for (auto& [o, where] : lookRefs_)
+            if (!scene_.find(where->text()))
+                problem(where->source(), "object \"" + o->name() + "\"'s look: no object \"" +
+                                             std::string(where->text()) + "\" to be shown with");
+        for (auto& [o, anims] : lookAnims_) {
+            Object* a = o->look()->anim.empty() ? o : scene_.find(o->look()->anim);
+            Animator* an = a ? a->animator() : nullptr;
+            for (const DocEntry& e : anims->entries()) {
+                if (e.key == "idle" || e.key == "moving") continue;
+                if (!an || (!an->hasBool(e.key) && !an->hasTrigger(e.key)))
+                    problem(e.keySource, "object \"" + o->name() + "\"'s look: \"" +
+                                             std::string(e.key) +
+                                             "\" is not idle, moving, or a flag or trigger of " +
+                                             "its animator");
+            }
         }
         for (auto& [o, t] : built) // after the volumes: it names its front volume
             if (const DocNode* c = subTable(*t, "controller", "object \"" + o->name() + "\""))
@@ -577,7 +595,10 @@ private:
     // What the object looks like; a mesh file must be there, beside the scene file.
     void buildLook(Object& o, const DocNode& c) {
         const std::string owner = "object \"" + o.name() + "\"'s look";
-        checkKeys(c, {"shape", "size", "offset", "color", "mesh", "tag", "anim"}, owner);
+        checkKeys(c,
+                  {"shape", "size", "offset", "color", "mesh", "tag", "anim", "model", "texture",
+                   "props", "anims", "swing", "quality", "with", "unless"},
+                  owner);
         Look l;
         l.where = path_ + ":" + std::to_string(c.source().begin.line);
         if (auto shape = text(c, "shape", owner, false)) {
@@ -605,6 +626,45 @@ private:
         if (auto a = text(c, "anim", owner, false)) {
             l.anim = *a;
             anims_.emplace_back(&o, c.get("anim"));
+        }
+        if (auto m = text(c, "model", owner, false)) l.model = *m;
+        if (auto tex = text(c, "texture", owner, false)) l.texture = *tex;
+        if (auto sw = number(c, "swing", owner, kSwingDegrees)) l.swing = *sw;
+        if (auto q = integer(c, "quality", owner, kQualityLevel)) l.quality = static_cast<int>(*q);
+        for (const char* key : {"with", "unless"})
+            if (auto w = text(c, key, owner, false)) {
+                (std::string_view(key) == "with" ? l.with : l.unless) = *w;
+                if (c.get(key)->isText()) lookRefs_.emplace_back(&o, c.get(key));
+            }
+        if (const DocNode* props = c.get("props")) {
+            const DocNode* a = props->asArray();
+            if (!a) problem(props->source(), owner + ": \"props\" must be a list of tables");
+            for (std::size_t i = 0; a && i < a->size(); ++i) {
+                const DocNode* p = a->at(i)->asTable();
+                if (!p) {
+                    problem(a->at(i)->source(), owner + ": a prop must be a table");
+                    continue;
+                }
+                const std::string who = owner + "'s prop";
+                checkKeys(*p, {"point", "model", "texture", "color"}, who);
+                LookProp prop;
+                if (auto pt = text(*p, "point", who, true)) prop.point = *pt;
+                if (auto m = text(*p, "model", who, true)) prop.model = *m;
+                if (auto tex = text(*p, "texture", who, false)) prop.texture = *tex;
+                if (auto col = color(*p, "color", who)) prop.color = *col;
+                l.props.push_back(std::move(prop));
+            }
+        }
+        if (const DocNode* anims = subTable(c, "anims", owner)) {
+            for (const DocEntry& e : anims->entries()) {
+                if (!e.node->isText()) {
+                    problem(e.node->source(),
+                            owner + ": the clip of \"" + std::string(e.key) + "\" must be a text");
+                    continue;
+                }
+                l.anims.push_back({std::string(e.key), std::string(e.node->text())});
+            }
+            lookAnims_.emplace_back(&o, anims);
         }
         if (auto mesh = text(c, "mesh", owner, false)) {
             const std::filesystem::path file = std::filesystem::path(path_).parent_path() / *mesh;
@@ -1047,6 +1107,8 @@ private:
     std::vector<std::pair<std::uint32_t, std::string>> problems_; // line, message
     std::vector<std::pair<Object*, const DocNode*>> follows_;     // cameras to check
     std::vector<std::pair<Object*, const DocNode*>> anims_;       // looks moved by an animator
+    std::vector<std::pair<Object*, const DocNode*>> lookRefs_;    // looks shown with another
+    std::vector<std::pair<Object*, const DocNode*>> lookAnims_;   // looks' clips by animator names
 };
 
 } // namespace

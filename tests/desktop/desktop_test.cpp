@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -288,7 +290,7 @@ double share(const Picture& p, double greenPerRed, double bluePerRed) {
 }
 
 // A conversation cuts from the talk camera over the player's shoulder to the speaker's
-// close-up: the picture changes, and Pir's brown coat fills much more of it.
+// close-up: the picture changes, and Pir's grey-blue robe fills much more of it.
 TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     const fs::path scn = dir / "talk.scn";
     std::ofstream(scn) << "pref set SvPanelStarttxt 1\nframes 1\nclick BtnStroyGame\nwait 6\n"
@@ -305,8 +307,8 @@ TEST_F(Played, TheConversationCutsToTheSpeakersCloseUp) {
     Picture talk(dir / "talk.png"), close(dir / "close.png");
     ASSERT_TRUE(talk.loaded() && close.loaded());
     EXPECT_GT(talk.difference(close, 0, 0, 1280, 720), 15.0);
-    // Pir's coat, #7a5230 in the shade of the sun.
-    const double far = share(talk, 0.67, 0.39), near = share(close, 0.67, 0.39);
+    // Pir's robe, its cloth tinted #a8b8c8 in the light of the sun.
+    const double far = share(talk, 1.1, 1.2), near = share(close, 1.1, 1.2);
     EXPECT_GT(near, 0.04);
     EXPECT_GT(near, 2 * far);
 }
@@ -324,6 +326,54 @@ TEST_F(Played, AScenarioCutShortSaysSoAndCountsItsWholeTime) {
     EXPECT_THAT(out, HasSubstr(scn.string() + ": cut at 0.80 s, before its end (--quit-at)"));
     EXPECT_THAT(out, Not(HasSubstr("passed")));
     EXPECT_THAT(out, HasSubstr("simulated 0.8 s"));
+}
+
+// A look naming art that is not there stops the game at load with the look's line, one line
+// for each fault; the runner, which draws nothing, plays the same scene.
+TEST_F(Played, ALookNamingMissingArtStopsTheGameWithItsLine) {
+    const fs::path assets = dir / "assets";
+    fs::copy(VILLAGE_ASSETS, assets, fs::copy_options::recursive);
+    const fs::path scene = assets / "scene0.toml";
+    std::string text = slurp(scene);
+    const std::string from = "look = { model = \"cart\",";
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+    text.replace(at, from.size(), "look = { model = \"wagon\", texture = \"marble\",");
+    std::ofstream(scene) << text;
+    std::string out;
+    const int status = play("--assets " + assets.string() + " --quit-at 1", out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    EXPECT_EQ(status, 2) << out;
+    const std::string where = scene.string() + ":" + std::to_string(line) + ": ";
+    const std::string err = slurp(dir / "err.txt");
+    EXPECT_NE(err.find(where + "no model \"wagon\" in the art"), std::string::npos) << err;
+    EXPECT_NE(err.find(where + "no texture \"marble\" in the art"), std::string::npos) << err;
+    const std::string walk = std::string(VILLAGE_ASSETS) + "/scenarios/walk.scn";
+    EXPECT_EQ(run(std::string(VILLAGE_BIN) + " run --assets " + assets.string() + " " + walk, out),
+              0)
+        << out;
+}
+
+// A damaged file of the baked art (here beside the scene files, where an install keeps it):
+// the game names it and stops.
+TEST_F(Played, ADamagedBakedFileIsNamed) {
+    const fs::path assets = dir / "assets";
+    fs::copy(VILLAGE_ASSETS, assets, fs::copy_options::recursive);
+    fs::copy(fs::path(VILLAGE_BIN).parent_path() / "art", assets / "art",
+             fs::copy_options::recursive);
+    const fs::path clip = assets / "art" / "0ad_idle.psa";
+    fs::resize_file(clip, 40);
+    std::string out;
+    const int status = play("--assets " + assets.string() + " --quit-at 1", out);
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    EXPECT_EQ(status, 2) << out;
+    const std::string err = slurp(dir / "err.txt");
+    EXPECT_NE(err.find(clip.string() + ":1: the PSA animation is cut short; build again"),
+              std::string::npos)
+        << err;
 }
 
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {

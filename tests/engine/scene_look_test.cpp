@@ -63,6 +63,30 @@ TEST_F(SceneLook, LooksWidgetsAndPosesAreKeptAsWritten) {
     EXPECT_TRUE(scene.find("group")->widget()->colored);
 }
 
+TEST_F(SceneLook, AModelLookIsKeptAsData) {
+    ASSERT_THAT(
+        load("[[object]]\nname = \"door\"\nanimator = { bools = [\"isTalk\"], triggers = "
+             "[\"isDor\"] }\n"
+             "look = { model = \"bodyRobe\", texture = \"robeRoyal\", props = [{ point = "
+             "\"head\", model = \"headBeard\", texture = \"faceA\", color = \"#102030\" }], "
+             "anims = { idle = \"idle\", isTalk = \"talk\", isDor = \"swing\" }, swing = 95, "
+             "quality = 2, with = \"door\", unless = \"door\" }\n"),
+        IsEmpty());
+    const Look& l = *scene.find("door")->look();
+    EXPECT_EQ(std::tie(l.model, l.texture, l.with, l.unless),
+              std::make_tuple("bodyRobe", "robeRoyal", "door", "door"));
+    ASSERT_EQ(l.props.size(), 1u);
+    EXPECT_EQ(std::tie(l.props[0].point, l.props[0].model, l.props[0].texture),
+              std::make_tuple("head", "headBeard", "faceA"));
+    EXPECT_EQ(l.props[0].color, 0x102030u);
+    ASSERT_EQ(l.anims.size(), 3u);
+    bool talk = false;
+    for (const LookAnim& a : l.anims) talk = talk || (a.from == "isTalk" && a.clip == "talk");
+    EXPECT_TRUE(talk);
+    EXPECT_EQ(l.swing, 95);
+    EXPECT_EQ(l.quality, 2);
+}
+
 struct BadLook {
     const char* name;
     const char* text; // the object's third line
@@ -112,6 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLook{"followingWithHalfAPose", "camera = { follow = \"a\", position = [1, 2, 3] }",
                 "s.toml:3: object \"a\"'s camera: a fixed pose needs both \"position\" and "
                 "\"target\""},
+        BadLook{"clipOfNoFlag", "look = { anims = { isRun = \"jog\" } }",
+                "s.toml:3: object \"a\"'s look: \"isRun\" is not idle, moving, or a flag or "
+                "trigger of its animator"},
+        BadLook{"clipNotAText", "look = { anims = { idle = 3 } }",
+                "s.toml:3: object \"a\"'s look: the clip of \"idle\" must be a text"},
+        BadLook{"propWithoutModel", "look = { props = [{ point = \"head\" }] }",
+                "s.toml:3: object \"a\"'s look's prop: \"model\" is missing"},
+        BadLook{"qualityTooHigh", "look = { quality = 9 }",
+                "s.toml:3: object \"a\"'s look: \"quality\" is 9, it must be from 0 to 5"},
+        BadLook{"shownWithNobody", "look = { with = \"ghost\" }",
+                "s.toml:3: object \"a\"'s look: no object \"ghost\" to be shown with"},
         BadLook{"followNobody", "camera = { follow = \"ghost\" }",
                 "s.toml:3: object \"a\"'s camera: no object named \"ghost\" to follow"}),
     [](const auto& param) { return std::string(param.param.name); });
