@@ -112,24 +112,25 @@ void WorldView::capture() {
     }
 }
 
+namespace {
+// `t` of the way from one pose to the next; a jump is drawn at once.
+void interpolate(const Vec3& before, const Vec3& now, double yawBefore, double yawNow, double t,
+                 Vec3& at, double& yaw) {
+    const Vec3 d{now.x - before.x, now.y - before.y, now.z - before.z};
+    if (t >= 1 || d.x * d.x + d.y * d.y + d.z * d.z > kJump * kJump) return;
+    at = Vec3{before.x + d.x * t, before.y + d.y * t, before.z + d.z * t};
+    yaw = lerpAngle(yawBefore, yawNow, t);
+}
+} // namespace
+
 void WorldView::pose(const Object& o, double t, Vec3& at, double& yaw) const {
-    const Vec3 *before = nullptr, *now = nullptr;
-    const double *yb = nullptr, *yn = nullptr;
-    if (const FirstPersonController* p = scene_.player(); p && &p->body() == &o) {
-        before = &playerBefore_, now = &playerNow_, yb = &playerYawBefore_, yn = &playerYawNow_;
-    } else {
-        for (const Node& n : nodes_)
-            if (n.object == &o) {
-                before = &n.before, now = &n.now, yb = &n.yawBefore, yn = &n.yawNow;
-                break;
-            }
-    }
     at = o.position(), yaw = o.yaw();
-    if (!now || t >= 1) return;
-    const Vec3 d{now->x - before->x, now->y - before->y, now->z - before->z};
-    if (d.x * d.x + d.y * d.y + d.z * d.z > kJump * kJump) return;
-    at = Vec3{before->x + d.x * t, before->y + d.y * t, before->z + d.z * t};
-    yaw = lerpAngle(*yb, *yn, t);
+    if (const FirstPersonController* p = scene_.player(); p && &p->body() == &o) {
+        interpolate(playerBefore_, playerNow_, playerYawBefore_, playerYawNow_, t, at, yaw);
+        return;
+    }
+    for (const Node& n : nodes_)
+        if (n.object == &o) return interpolate(n.before, n.now, n.yawBefore, n.yawNow, t, at, yaw);
 }
 
 WorldView::~WorldView() {
@@ -320,9 +321,9 @@ void WorldView::sync(double t, int quality, double between, Turn turn) {
         if (o.name() == "Grees") shown = shown && quality >= 2; // grass only above Low
         n.root->setVisible(shown);
         if (!shown) continue;
-        Vec3 at;
-        double yaw = 0;
-        pose(o, between, at, yaw);
+        Vec3 at = o.position();
+        double yaw = o.yaw();
+        interpolate(n.before, n.now, n.yawBefore, n.yawNow, between, at, yaw);
         core::vector3df pos = v3(at) + turned(n.offset, yaw);
         core::vector3df rot{0, static_cast<f32>(yaw * kDeg), 0};
         if (n.animator) animate(n, t, pos, rot);
