@@ -13,8 +13,9 @@ const char* kPlayHelp = R"(usage: village play [options]
 
 Opens the game in a window on the real clock: the same scripts, scene files and store as
 village run. Keys: W/S or the arrows walk, A/D or the arrows step aside, left Shift runs, Space
-jumps, T talks, B opens the bag, 1 pauses, 3 shows the face camera; the mouse looks (Escape
-frees it, a click in the view takes it again).
+jumps, T talks, B opens the bag, 1 pauses, 3 shows the face camera; the mouse looks while you
+walk, Q and E turn (Escape frees the mouse, a click in the view takes it again); F11 or
+Alt+Enter fills the screen and back. A gamepad's left stick walks, its right stick turns.
 
 options:
   --store PATH               the preference store (default: the player's own)
@@ -23,8 +24,9 @@ options:
   --seed N                   seed of the random source (default 1)
   --trace FILE               write the trace there, "-" for standard output
   --software                 draw with the software renderer
-  --window WxH               the window's size (default 1280x720)
-  --fullscreen               fill the screen
+  --window WxH               the window's size (default: as you left it, else 1280x720)
+  --width N, --height N      the window's width or height alone
+  --fullscreen, --windowed   fill the screen, or not (default: as you left it)
   --scenario FILE.scn        play the scenario's input visibly, checks included, then quit
   --screenshot SECONDS=FILE  write the screen at that simulated time (repeatable)
   --quit-at SECONDS          quit at that simulated time
@@ -92,6 +94,15 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
             o.software = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--windowed") {
+            o.fullscreen = false;
+        } else if (a == "--width" || a == "--height") {
+            const bool wide = a == "--width";
+            if (!value("a number of pixels")) return std::nullopt;
+            std::uint64_t n = 0;
+            if (!whole(*v, n) || n < (wide ? 320u : 180u) || n > (wide ? 7680u : 4320u))
+                return bad(wide ? "pixels from 320 to 7680" : "pixels from 180 to 4320");
+            (wide ? o.width : o.height) = static_cast<int>(n);
         } else if (a == "--window") {
             if (!value("a size WxH")) return std::nullopt;
             const auto x = v->find('x');

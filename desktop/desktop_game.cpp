@@ -134,7 +134,10 @@ public:
         frameLength_ = 1'000'000 / std::max(1, host.config().fps);
         windowedW_ = wish.width, windowedH_ = wish.height;
     }
-    ~Desktop() override { closeWindow(); }
+    ~Desktop() override {
+        host_.setFrameListener(nullptr); // the host may outlive it
+        closeWindow();
+    }
 
     bool open() {
         device_ = openWindow(wish_, forward_, err_);
