@@ -300,12 +300,15 @@ Object* UiView::objectOf(const gui::IGUIElement* g) const {
 }
 
 bool UiView::modalShown() const {
-    const core::position2di middle(kCanvasW / 2, kCanvasH / 2);
+    // A panel that offers something to click or type in; the HUD's own buttons (the bag's) and
+    // a panel that only shows (a timer, the loading card) leave the mouse to the view.
     for (const Element& e : elements_) {
+        if (e.kind != WidgetKind::button && e.kind != WidgetKind::input) continue;
         const Object& o = *e.object;
         if (o.gone() || !o.activeInHierarchy()) continue;
-        if (e.kind == WidgetKind::input) return true;
-        if (!e.parent && e.kind == WidgetKind::panel && e.canvas.isPointInside(middle)) return true;
+        const Element* top = &e;
+        while (top->parent) top = top->parent;
+        if (top != &e && top->kind == WidgetKind::panel) return true;
     }
     return false;
 }

@@ -29,8 +29,8 @@ public:
 
     // The object behind a GUI element, from an event's caller; nullptr when none.
     Object* objectOf(const irr::gui::IGUIElement* e) const;
-    // Is a panel up over the middle of the view, or a text being typed? The mouse is the
-    // player's then, not the view's. (The bag's button alone or a side panel does not count.)
+    // Is a panel up that offers a button or a text field? The mouse is the player's then, not
+    // the view's. (The bag's button alone, or a panel that only shows, does not count.)
     bool modalShown() const;
     // Where the subtitle line goes; the sound engineer's voices set it.
     irr::gui::IGUIStaticText& subtitle() { return *subtitle_; }

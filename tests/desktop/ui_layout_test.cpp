@@ -28,6 +28,23 @@ ui = { kind = "panel", rect = [1040, 40, 220, 600] }
 active = false
 
 [[object]]
+name = "time"
+parent = "side"
+ui = { kind = "label", rect = [1060, 60, 180, 40] }
+label = { text = "Time: 5" }
+
+[[object]]
+name = "ask"
+ui = { kind = "panel", rect = [840, 40, 420, 600] }
+active = false
+
+[[object]]
+name = "name"
+parent = "ask"
+ui = { kind = "input", rect = [860, 100, 380, 40] }
+input = { text = "" }
+
+[[object]]
 name = "score"
 ui = { kind = "label", rect = [20, 20, 200, 40] }
 label = { text = "3" }
@@ -73,15 +90,15 @@ TEST_F(UiLayout, TheCanvasIsScaledEvenlyAndCentredAndLaidOutAgainForEachSize) {
     EXPECT_EQ(at(2), core::recti(1380, 300, 2460, 420));
     // A wide window: the canvas centred across it.
     ui->layout({2560, 720});
-    EXPECT_EQ(at(4), core::recti(660, 20, 860, 60));
+    EXPECT_EQ(at(7), core::recti(660, 20, 860, 60));
 }
 
-TEST_F(UiLayout, APanelOverTheMiddleTakesTheMouseASidePanelDoesNot) {
-    EXPECT_TRUE(ui->modalShown());
-    h.object("menu").hide();
-    EXPECT_FALSE(ui->modalShown()) << "a label alone leaves the mouse to the view";
+TEST_F(UiLayout, APanelThatOffersSomethingTakesTheMouseOneThatOnlyShowsDoesNot) {
+    EXPECT_FALSE(ui->modalShown()) << "a panel of texts, a label alone";
     h.object("side").show();
-    EXPECT_FALSE(ui->modalShown()) << "a panel at the side";
+    EXPECT_FALSE(ui->modalShown()) << "a timer's panel";
+    h.object("ask").show();
+    EXPECT_TRUE(ui->modalShown()) << "a field to type in, even at the side";
 }
 
 } // namespace
