@@ -16,8 +16,10 @@ namespace {
 constexpr const char* kAbout =
     "Opens the game in a window on the real clock: the same scripts, scene files and store as\n"
     "village run. Keys: W/S or the arrows walk, A/D or the arrows step aside, left Shift runs,\n"
-    "Space jumps, T talks, B opens the bag, 1 pauses, 3 shows the face camera; the mouse looks\n"
-    "(Escape frees it, a click in the view takes it again).";
+    "Space jumps, T talks, B opens or closes the bag, Escape or 1 pauses, 3 shows the face\n"
+    "camera; the mouse looks while you walk, Q and E turn (Escape frees the mouse, a click in the\n"
+    "view takes it again); F11 or Alt+Enter fills the screen and back. A gamepad's left stick\n"
+    "walks, its right stick turns.";
 
 constexpr const char* kFooter =
     "exit status: as village run's when a scenario is played; otherwise 0, or 2 when the game\n"
@@ -72,11 +74,23 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
     app->add_flag("--software", o.software, "draw with the software renderer");
     app->add_option_function<std::string>(
            "--window", [&](const std::string& t) { std::tie(o.width, o.height) = *windowSize(t); },
-           "the window's size (default 1280x720)")
+           "the window's size (default: as you left it, else 1280x720)")
         ->type_name("WxH")
         ->check(shaped("a size WxH from 320x180 to 7680x4320",
                        [](std::string_view t) { return windowSize(t).has_value(); }));
-    app->add_flag("--fullscreen", o.fullscreen, "fill the screen");
+    app->add_option_function<int>(
+           "--width", [&](int w) { o.width = w; }, "the window's width alone")
+        ->type_name("N")
+        ->check(cli::wholeNumber(320, 7680));
+    app->add_option_function<int>(
+           "--height", [&](int h) { o.height = h; }, "the window's height alone")
+        ->type_name("N")
+        ->check(cli::wholeNumber(180, 4320));
+    app->add_flag_callback(
+        "--fullscreen", [&] { o.fullscreen = true; }, "fill the screen");
+    app->add_flag_callback(
+        "--windowed", [&] { o.fullscreen = false; },
+        "a window, not the whole screen (default: as you left it)");
     app->add_option_function<std::string>(
            "--scenario", [&](const std::string& f) { o.scenario = f; },
            "play the scenario's input visibly, checks included, then quit")

@@ -76,6 +76,15 @@ core::dimension2du desktopSize() {
     return {static_cast<u32>(w), static_cast<u32>(h)};
 }
 
+// Mesa's rasterisers on the processor (llvmpipe, softpipe, swrast).
+bool softwareGl() {
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = r ? r : "";
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (renderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
 IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream& err) {
     const core::dimension2du screen = desktopSize();
     SIrrlichtCreationParameters p;
@@ -101,6 +110,15 @@ IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream
     p.LoggingLevel = ELL_ERROR;
     p.DriverType = w.software ? video::EDT_BURNINGSVIDEO : video::EDT_OPENGL;
     IrrlichtDevice* d = createDeviceEx(p);
+    if (d && !w.software && softwareGl()) {
+        // OpenGL drawn by the processor: smoothing would cost it four times the work on every
+        // frame, the main menu's too.
+        d->closeDevice();
+        d->run();
+        d->drop();
+        p.AntiAlias = 0;
+        d = createDeviceEx(p);
+    }
     if (!d && !w.software) {
         err << "village play: no OpenGL here; drawing with the software renderer\n";
         w.software = true;
@@ -136,7 +154,10 @@ public:
         frameLength_ = 1'000'000 / std::max(1, host.config().fps);
         windowedW_ = wish.width, windowedH_ = wish.height;
     }
-    ~Desktop() override { closeWindow(); }
+    ~Desktop() override {
+        host_.setFrameListener(nullptr); // the host may outlive it
+        closeWindow();
+    }
 
     bool open() {
         device_ = openWindow(wish_, forward_, err_);

@@ -296,18 +296,21 @@ Object* UiView::objectOf(const gui::IGUIElement* g) const {
 }
 
 bool UiView::modalShown() const {
-    const core::position2di middle(kCanvasW / 2, kCanvasH / 2);
+    // A panel that offers something to click or type in; the HUD's own buttons (the bag's) and
+    // a panel that only shows (a timer, the loading card) leave the mouse to the view.
     for (const Element& e : elements_) {
+        if (e.kind != WidgetKind::button && e.kind != WidgetKind::input) continue;
         const Object& o = *e.object;
         if (o.gone() || !o.activeInHierarchy()) continue;
-        if (e.kind == WidgetKind::input) return true;
-        if (!e.parent && e.kind == WidgetKind::panel && e.canvas.isPointInside(middle)) return true;
+        const Element* top = &e;
+        while (top->parent) top = top->parent;
+        if (top != &e && top->kind == WidgetKind::panel) return true;
     }
     return false;
 }
 
 void UiView::drawHud(video::IVideoDriver& driver, gui::IGUIFont& font, const Presentation& p,
-                     bool crosshair, const std::optional<Goal>& goal) const {
+                     bool crosshair, const std::optional<Goal>& goal) {
     const s32 cx = static_cast<s32>(window_.Width / 2), cy = static_cast<s32>(window_.Height / 2);
     const s32 arm = std::max<s32>(4, static_cast<s32>(7 * scale_));
     const s32 width = std::max<s32>(1, static_cast<s32>(std::lround(1.5f * scale_)));
@@ -330,11 +333,17 @@ void UiView::drawHud(video::IVideoDriver& driver, gui::IGUIFont& font, const Pre
         driver.draw2DRectangle(video::SColor(170, 10, 15, 25), r);
         font.draw(text.c_str(), r, video::SColor(255, 255, 240, 200), true, true);
     };
-    if (!p.prompt.empty())
-        box(wide(std::string(p.prompt)), cx, origin_.Y + static_cast<s32>(586 * scale_));
+    if (p.prompt.data() != prompt_.data() || p.prompt.size() != prompt_.size()) {
+        prompt_ = p.prompt; // a text of the game's own: made wide once, when it changes
+        promptWide_ = wide(std::string(p.prompt));
+    }
+    if (!p.prompt.empty()) box(promptWide_, cx, origin_.Y + static_cast<s32>(586 * scale_));
     if (goal) {
-        const std::wstring far =
-            L"Goal " + std::to_wstring(static_cast<long>(std::lround(goal->metres))) + L" m";
+        if (const long m = std::lround(goal->metres); m != goalMetres_) {
+            goalMetres_ = m;
+            goalWide_ = L"Goal " + std::to_wstring(m) + L" m";
+        }
+        const std::wstring& far = goalWide_;
         if (goal->at) { // a marker where it is, kept on the screen
             const s32 r = std::max<s32>(6, static_cast<s32>(10 * scale_));
             const s32 gx = std::clamp(goal->at->X, r, static_cast<s32>(window_.Width) - r);
@@ -343,7 +352,7 @@ void UiView::drawHud(video::IVideoDriver& driver, gui::IGUIFont& font, const Pre
             bar(gx - r + 3, gy - r + 3, gx + r - 3, gy + r - 3, video::SColor(230, 250, 200, 60));
             box(far, gx, std::min(gy + r + 4, static_cast<s32>(window_.Height) - 40));
         } else { // behind: an arrow at the bottom says turn round
-            box(L"\u2193 " + far + L" behind you", cx, origin_.Y + static_cast<s32>(60 * scale_));
+            box(far + L", behind you", cx, origin_.Y + static_cast<s32>(60 * scale_));
         }
     }
 }

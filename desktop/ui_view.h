@@ -29,8 +29,8 @@ public:
 
     // The object behind a GUI element, from an event's caller; nullptr when none.
     Object* objectOf(const irr::gui::IGUIElement* e) const;
-    // Is a panel up over the middle of the view, or a text being typed? The mouse is the
-    // player's then, not the view's. (The bag's button alone or a side panel does not count.)
+    // Is a panel up that offers a button or a text field? The mouse is the player's then, not
+    // the view's. (The bag's button alone, or a panel that only shows, does not count.)
     bool modalShown() const;
     // Where the subtitle line goes; the sound engineer's voices set it.
     irr::gui::IGUIStaticText& subtitle() { return *subtitle_; }
@@ -43,7 +43,7 @@ public:
     // The marks over the picture: a crosshair while the view follows the mouse, the prompt of
     // what T would do, the way to the goal.
     void drawHud(irr::video::IVideoDriver& driver, irr::gui::IGUIFont& font, const Presentation& p,
-                 bool crosshair, const std::optional<Goal>& goal) const;
+                 bool crosshair, const std::optional<Goal>& goal);
 
     static constexpr int kCanvasW = 1280, kCanvasH = 720;
 
@@ -78,6 +78,9 @@ private:
     irr::core::position2di origin_; // the canvas's corner in the window
     irr::core::dimension2du window_;
     int topSlots_ = 0;
+    std::string_view prompt_;
+    std::wstring promptWide_, goalWide_;
+    long goalMetres_ = -1;
 };
 
 // UTF-8 as the wide text Irrlicht draws.

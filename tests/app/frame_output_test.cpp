@@ -65,6 +65,7 @@ TEST_F(FrameOutputTest, ASceneThatGoesEndsItsClipsForTheHostBeforeItIsFreed) {
     host_->frame();
     ASSERT_TRUE(host_->restart().empty());
     EXPECT_EQ(ends.seen, 1);
+    host_->setFrameListener(nullptr); // it goes before the host
 }
 
 TEST_F(FrameOutputTest, HeadlessRunsKeepNoEvents) {

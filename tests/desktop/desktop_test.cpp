@@ -158,15 +158,17 @@ TEST_P(PlayOptionsProblems, AreToldInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, PlayOptionsProblems,
-    ::testing::Values(BadOptions{"unknown", {"--fast"}, "unknown option --fast"},
-                      BadOptions{"window", {"--window", "big"}, "--window: a size WxH"},
-                      BadOptions{"tinyWindow", {"--window", "10x10"}, "--window: a size WxH"},
-                      BadOptions{"screenshot", {"--screenshot", "shot.png"}, "SECONDS=FILE.png"},
-                      BadOptions{"quitAt", {"--quit-at", "-1"}, "--quit-at: seconds"},
-                      BadOptions{"seedMissing", {"--seed"}, "--seed: 1 required N missing"},
-                      BadOptions{"recordAScenario",
-                                 {"--scenario", "a.scn", "--record", "b.scn"},
-                                 "--scenario excludes --record"}),
+    ::testing::Values(
+        BadOptions{"unknown", {"--fast"}, "unknown option --fast"},
+        BadOptions{"window", {"--window", "big"}, "--window: a size WxH"},
+        BadOptions{"tinyWindow", {"--window", "10x10"}, "--window: a size WxH"},
+        BadOptions{"tinyWidth", {"--width", "10"}, "--width: a whole number from 320 to 7680"},
+        BadOptions{"screenshot", {"--screenshot", "shot.png"}, "SECONDS=FILE.png"},
+        BadOptions{"quitAt", {"--quit-at", "-1"}, "--quit-at: seconds"},
+        BadOptions{"seedMissing", {"--seed"}, "--seed: 1 required N missing"},
+        BadOptions{"recordAScenario",
+                   {"--scenario", "a.scn", "--record", "b.scn"},
+                   "--scenario excludes --record"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Played under a virtual display
