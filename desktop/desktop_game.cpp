@@ -127,6 +127,7 @@ IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream
         d = createDeviceEx(p);
     }
     if (!d) return nullptr;
+    exitWhenTheDisplayGoes();
     w.vsync = !w.software && askForVsync();
     d->setWindowCaption(L"Village");
     d->setResizable(true);

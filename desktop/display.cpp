@@ -3,6 +3,7 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 namespace village {
 
@@ -72,6 +73,18 @@ void fillScreen(void* display, unsigned long window, bool on, int width, int hei
         XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     }
     XFlush(d);
+}
+
+namespace {
+int displayLost(Display*) {
+    static constexpr char kLine[] = "village play: the display went away; the game ends\n";
+    [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(2); // Xlib may not be called again, nor the game go on without its window
+}
+} // namespace
+
+void exitWhenTheDisplayGoes() {
+    XSetIOErrorHandler(displayLost);
 }
 
 } // namespace village
