@@ -60,9 +60,6 @@ UiView::UiView(IrrlichtDevice& device, Scene& scene)
     elements_.reserve(scene.objects().size());
     for (Object& o : scene.objects())
         if (isWidget(o)) build(o);
-    subtitle_ = gui_.addStaticText(L"", core::recti(0, 0, 1, 1));
-    subtitle_->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
-    subtitle_->setOverrideColor(video::SColor(255, 255, 255, 255));
     layout(device.getVideoDriver()->getScreenSize());
 }
 
@@ -164,12 +161,6 @@ void UiView::layout(core::dimension2du window) {
             e.title->setRelativePosition(
                 scaled(core::recti(0, 10, e.canvas.getWidth(), 40), false));
     }
-    // The subtitles across the bottom of the window, whatever its shape.
-    const s32 top = origin_.Y + static_cast<s32>(650 * scale_);
-    const s32 bottom = origin_.Y + static_cast<s32>(712 * scale_);
-    const s32 margin = static_cast<s32>(window.Width / 12);
-    subtitle_->setRelativePosition(
-        core::recti(margin, top, static_cast<s32>(window.Width) - margin, bottom));
 }
 
 // A label's text as shown: its caption leads it in ("Score:" before " 120").

@@ -32,8 +32,6 @@ public:
     // Is a panel up that offers a button or a text field? The mouse is the player's then, not
     // the view's. (The bag's button alone, or a panel that only shows, does not count.)
     bool modalShown() const;
-    // Where the subtitle line goes; the sound engineer's voices set it.
-    irr::gui::IGUIStaticText& subtitle() { return *subtitle_; }
 
     // Where the race's goal is on screen (none: behind the eyes), and how far.
     struct Goal {
@@ -73,7 +71,6 @@ private:
     irr::video::IVideoDriver& driver_;
     Scene& scene_;
     std::vector<Element> elements_;
-    irr::gui::IGUIStaticText* subtitle_ = nullptr;
     float scale_ = 1;
     irr::core::position2di origin_; // the canvas's corner in the window
     irr::core::dimension2du window_;
