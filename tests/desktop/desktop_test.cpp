@@ -234,8 +234,11 @@ protected:
         out = slurp(o);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Tests run side by side, each in a process of its own: each looks for a free display from
+    // a number of its own, so two never take the same one.
     int play(const std::string& args, std::string& out) {
-        return run("xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) +
+        return run("xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
+                       " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) +
                        " play --software " + args,
                    out);
     }

@@ -39,9 +39,10 @@ protected:
     }
     // The recording's lines, frames left out.
     std::vector<std::string> play(const std::string& which) {
-        const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " +
-                                std::string(VILLAGE_SOURCE) + "/tests/desktop/real_input.sh " +
-                                VILLAGE_BIN + " " + dir_.string() + " " + which;
+        const std::string cmd = "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
+                                " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_SOURCE) +
+                                "/tests/desktop/real_input.sh " + VILLAGE_BIN + " " +
+                                dir_.string() + " " + which;
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
         std::ifstream in(dir_ / "rec.scn");

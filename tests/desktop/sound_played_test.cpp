@@ -49,13 +49,13 @@ TEST(SoundPlayed, FirstMeetingIsAskedForLineByLineAndSubtitled) {
         GTEST_SKIP() << "no virtual display (xvfb-run) on this machine";
     const fs::path dir = fs::temp_directory_path() / ("village-sound-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string cmd = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' " +
-                            std::string(VILLAGE_BIN) + " play --software --scenario " +
-                            VILLAGE_ASSETS + "/scenarios/first_meeting.scn" + " --sound-log " +
-                            (dir / "sound.log").string() +
-                            " --screenshot 4.6=" + (dir / "between.png").string() +
-                            " --screenshot 6=" + (dir / "during.png").string() + " > " +
-                            (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
+    const std::string cmd =
+        "SDL_AUDIODRIVER=dummy xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
+        " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) + " play --software --scenario " +
+        VILLAGE_ASSETS + "/scenarios/first_meeting.scn" + " --sound-log " +
+        (dir / "sound.log").string() + " --screenshot 4.6=" + (dir / "between.png").string() +
+        " --screenshot 6=" + (dir / "during.png").string() + " > " + (dir / "out.txt").string() +
+        " 2> " + (dir / "err.txt").string();
     const int status = std::system(cmd.c_str());
     const std::string err = slurp(dir / "err.txt");
     if (err.find("cannot open a window") != std::string::npos)
