@@ -7,6 +7,9 @@
 # for two seconds). The recording is DIR/rec.scn, the game's output DIR/out.txt.
 set -u
 bin=$1 dir=$2 case=$3
+# PACE stretches the waits for the game to start and load (a sanitizer's build is slower).
+pace=${PACE:-1}
+later() { sleep "$(awk "BEGIN { print $1 * $pace }")"; }
 store=$dir/store.sqlite3
 rm -f "$store" "$dir/rec.scn"
 "$bin" prefs --store "$store" set SvPanelStarttxt 1 >/dev/null
@@ -17,19 +20,19 @@ if [ "$case" != hold ]; then
     sleep 1
 fi
 "$bin" play --software --window 640x360 --store "$store" --record "$dir/rec.scn" \
-    --quit-at "${QUIT_AT:-12}" >"$dir/out.txt" 2>&1 &
+    --quit-at "$(awk "BEGIN { print ${QUIT_AT:-12} * $pace }")" >"$dir/out.txt" 2>&1 &
 game=$!
 for _ in $(seq 50); do
     win=$(xdotool search --name '^Village$' 2>/dev/null | head -1)
     [ -n "$win" ] && break
     sleep 0.2
 done
-sleep 1.5
+later 1.5
 mark() { echo "mark $1" >>"$dir/marks.txt"; }
 case $case in
 look)
     xdotool mousemove --window "$win" 320 78 click 1 # Story
-    sleep 5                                          # the loading card goes
+    later 5                                          # the loading card goes
     for _ in 1 2 3 4 5; do
         xdotool mousemove_relative -- 30 0
         sleep 0.1
@@ -44,14 +47,14 @@ look)
     ;;
 resize)
     xdotool windowsize "$win" 400 300
-    sleep 1.5
+    later 1.5
     # Story heads the main menu: at (640, 157) of the canvas, which fills 400x225 of the window
     # now, 37 pixels down.
     xdotool mousemove --window "$win" 200 86 click 1
     ;;
 hold)
     xdotool mousemove --window "$win" 320 78 click 1 # Story
-    sleep 5
+    later 5
     xdotool keydown w
     sleep 2
     xdotool keyup w

@@ -25,6 +25,19 @@ bool have(const char* program) {
     return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
+// A sanitizer's build starts and loads the game a few times slower than a player's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
 class RealInput : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,7 +52,8 @@ protected:
     }
     // The recording's lines, frames left out.
     std::vector<std::string> play(const std::string& which) {
-        const std::string cmd = "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
+        const std::string cmd = std::string(kSlowBuild ? "PACE=3 " : "") + "xvfb-run -a -n " +
+                                std::to_string(100 + ::getpid() % 20000) +
                                 " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_SOURCE) +
                                 "/tests/desktop/real_input.sh " + VILLAGE_BIN + " " +
                                 dir_.string() + " " + which;
