@@ -542,7 +542,8 @@ void WorldView::animate(Node& n, double t, core::vector3df& pos, core::vector3df
         } else if (c == "rise") {
             pos.Y += static_cast<f32>(2.5 * ramp(dt, 2.0));
         } else if (c == "drive") { // drives off along its facing, faster and faster
-            const double d = std::min(0.5 * 1.5 * dt * dt, 300.0); // seen going for most of the shot
+            const double d =
+                std::min(0.5 * 1.5 * dt * dt, 300.0); // seen going for most of the shot
             pos += turned({0, 0, static_cast<f32>(d)}, n.object->yaw());
         } else if (dt < 2.0) {
             if (c == "wobble")
