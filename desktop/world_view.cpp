@@ -86,12 +86,13 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     stencil_ = device.getVideoDriver()->getDriverType() == video::EDT_OPENGL &&
                device.getVideoDriver()->queryFeature(video::EVDF_STENCIL_BUFFER);
     if (stencil_) {
-        // Shadows fall from a light far off on the sun's side.
+        // Shadows fall from a light far off on the sun's side, low enough (40 degrees) that the
+        // houses' shadows reach out across the ground.
         l.CastShadows = false;
         scene::ILightSceneNode* caster =
-            smgr_.addLightSceneNode(nullptr, {-120, 240, 135}, video::SColorf(0, 0, 0), 2000);
+            smgr_.addLightSceneNode(nullptr, {-360, 420, 405}, video::SColorf(0, 0, 0), 2000);
         caster->getLightData().CastShadows = true;
-        smgr_.setShadowColor(video::SColor(90, 0, 0, 0));
+        smgr_.setShadowColor(video::SColor(110, 0, 0, 0));
     }
     // The sky: a dome from haze at the horizon to blue overhead, always round the eyes.
     if (video::ITexture* sky = art_->texture("sky")) {
@@ -477,7 +478,8 @@ void WorldView::build(Object& o) {
     if (n.node) n.node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
     if (n.caster && stencil_) { // made once while the scene loads, shown at Good
         // The shadow is cast by one welded box of the house's size: closed, eight corners.
-        const core::vector3df h = v3(look->size) / 2;
+        // A little inside the walls, so the volume's faces do not fight with them for depth.
+        const core::vector3df h = v3(look->size) / 2 - core::vector3df(0.03f, 0.03f, 0.03f);
         auto* buf = new scene::SMeshBuffer();
         for (int i = 0; i < 8; ++i)
             buf->Vertices.push_back(video::S3DVertex(i & 1 ? h.X : -h.X, i & 2 ? h.Y : -h.Y,
@@ -540,7 +542,8 @@ void WorldView::animate(Node& n, double t, core::vector3df& pos, core::vector3df
         } else if (c == "rise") {
             pos.Y += static_cast<f32>(2.5 * ramp(dt, 2.0));
         } else if (c == "drive") { // drives off along its facing, faster and faster
-            const double d = std::min(0.5 * 3.0 * dt * dt, 300.0);
+            const double d =
+                std::min(0.5 * 1.5 * dt * dt, 300.0); // seen going for most of the shot
             pos += turned({0, 0, static_cast<f32>(d)}, n.object->yaw());
         } else if (dt < 2.0) {
             if (c == "wobble")
