@@ -27,7 +27,18 @@ for _ in $(seq 50); do
     [ -n "$win" ] && break
     sleep 0.2
 done
-later 1.5
+# The main menu is drawn when the Story button's orange is at (320, 78) of the window.
+drawn() {
+    local px
+    px=$(import -window "$win" -crop 1x1+320+78 +repage -depth 8 txt:- 2>/dev/null | tail -1)
+    [[ $px =~ \(([0-9]+),([0-9]+),([0-9]+) ]] || return 1
+    [ "${BASH_REMATCH[1]}" -gt 100 ] && [ "${BASH_REMATCH[1]}" -gt $((BASH_REMATCH[3] + 50)) ]
+}
+for _ in $(seq 100); do
+    drawn && break
+    later 0.2
+done
+later 0.5
 mark() { echo "mark $1" >>"$dir/marks.txt"; }
 case $case in
 look)

@@ -41,7 +41,7 @@ constexpr bool kSlowBuild = false;
 class RealInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* p : {"xvfb-run", "xdotool", "openbox"})
+        for (const char* p : {"xvfb-run", "xdotool", "openbox", "import"})
             if (!have(p)) GTEST_SKIP() << "no " << p << " on this machine";
         dir_ = fs::temp_directory_path() / ("village-input-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
