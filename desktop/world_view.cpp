@@ -86,8 +86,8 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     stencil_ = device.getVideoDriver()->getDriverType() == video::EDT_OPENGL &&
                device.getVideoDriver()->queryFeature(video::EVDF_STENCIL_BUFFER);
     if (stencil_) {
-        // Shadows fall from a light far off on the sun's side, low enough (40 degrees) that the
-        // houses' shadows reach out across the ground.
+        // Shadows fall from a light far off on the sun's side, low enough (some 38 degrees up) that
+        // the houses' shadows reach out across the ground.
         l.CastShadows = false;
         scene::ILightSceneNode* caster =
             smgr_.addLightSceneNode(nullptr, {-360, 420, 405}, video::SColorf(0, 0, 0), 2000);
