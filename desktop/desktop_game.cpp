@@ -175,7 +175,7 @@ public:
     void setSound(SoundStage* sound) { sound_ = sound; }
     const std::vector<std::string>& problems() const { return problems_; }
     long drawn() const { return drawn_; }
-    WorldView::Counts drawnWorld() const { return world_ ? world_->counts() : WorldView::Counts{}; }
+    WorldView::Counts drawnWorld() const { return lastCounts_; } // of the last picture drawn
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
     bool screenshotFailed() const { return shotFailed_; }
     double simulated() const { return toSeconds(simulated_); }
@@ -277,6 +277,7 @@ public:
         ui_->sync();
         driver_->beginScene(true, true, video::SColor(255, 140, 180, 225));
         device_->getSceneManager()->drawAll();
+        if (o_.stats) lastCounts_ = world_->counts(); // the views are gone by the time it is told
         gui::IGUIFont& font = *device_->getGUIEnvironment()->getSkin()->getFont();
         world_->drawTags(font);
         ui_->drawHud(*driver_, font, out.presentation(), walking(), goalOnScreen());
@@ -580,6 +581,7 @@ private:
     core::dimension2du laidOut_{};
     int fontPixels_ = 0;
     bool fontSaid_ = false;
+    WorldView::Counts lastCounts_;
     std::wstring notice_;
     Wall::time_point noticeUntil_{};
     video::IImage* readBack_ = nullptr;
