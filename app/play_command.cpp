@@ -119,6 +119,8 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
                                  "write what the player did as a scenario village run replays")
                               ->type_name("FILE.scn");
     app->add_flag("--stats", o.stats, "at exit: frames drawn, frames a second, simulated time");
+    app->add_flag("--uncapped", o.uncapped,
+                  "draw as fast as the machine can, under menus too (to measure the drawing)");
     app->add_option_function<std::string>(
            "--sound-log", [&](const std::string& f) { o.soundLog = f; },
            "write each request to the mixer there, with its game time")

@@ -33,6 +33,7 @@ struct PlayOptions {
     std::optional<double> quitAt; // simulated seconds
     std::optional<std::filesystem::path> record;
     bool stats = false;
+    bool uncapped = false; // frames as fast as they can be drawn: for measuring
     std::optional<std::filesystem::path> soundLog; // the mixer's requests with their times
     std::optional<std::filesystem::path> media;    // none: beside the assets, else the build's
 };

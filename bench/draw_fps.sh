@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Frames drawn per second of the village at 1280x720 under a virtual display: free play with the
-# main menu over the village, OpenGL (Mesa's llvmpipe here) and the software renderer, each for
+# Frames drawn per second of the village at 1280x720 under a virtual display, uncapped: free play
+# with the main menu over the village, OpenGL (Mesa's llvmpipe here) and the software renderer, each for
 # SECONDS of game time; then the simulation's own cost of a frame for comparison.
 #   bench/draw_fps.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
@@ -13,8 +13,8 @@ trap 'rm -rf "$store"' EXIT
 # memory of the game's process.
 draw() {
     "$build/village" prefs set --store "$store/$1-$2.sqlite3" SvGraphic "$2" > /dev/null
-    xvfb-run -a -s "-screen 0 1280x720x24" bash -c \
-        '"$0" play $1 --stats --store "$2" --quit-at "$3" > "$4.out" 2> /dev/null &
+    xvfb-run -a -n $((300 + $$ % 1000)) -s "-screen 0 1280x720x24" bash -c \
+        '"$0" play $1 --stats --uncapped --store "$2" --quit-at "$3" > "$4.out" 2> /dev/null &
          pid=$!; peak=0
          while kill -0 $pid 2> /dev/null; do
              for p in $pid $(pgrep -P $pid); do

@@ -406,6 +406,7 @@ private:
 
     // Frames are held to the display's rate where the driver waits for it, else to kFrameCap.
     void pace(Wall::time_point frameBegan) {
+        if (o_.uncapped) return;
         const int cap = ui_ && ui_->modalShown() ? kMenuCap : wish_.vsync ? kVsyncCap : kFrameCap;
         const auto next = frameBegan + std::chrono::microseconds(1'000'000 / cap);
         if (next > Wall::now()) std::this_thread::sleep_until(next);
