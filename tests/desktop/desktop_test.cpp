@@ -7,7 +7,7 @@
 #include "desktop/hands.h"
 #include "desktop/irr.h"
 #include "desktop/recorder.h"
-#include "desktop/window_settings.h"
+#include "engine/window_settings.h"
 #include "engine/store/sqlite_store.h"
 
 #include <gmock/gmock.h>
