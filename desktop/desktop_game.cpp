@@ -11,10 +11,10 @@
 #include "desktop/sound_stage.h"
 #include "desktop/typed_letters.h"
 #include "desktop/ui_view.h"
-#include "engine/window_settings.h"
 #include "desktop/world_view.h"
 #include "engine/controller.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/window_settings.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -214,7 +214,7 @@ public:
     void runtimeEnding() override {
         if (sound_) sound_->take(host_.runtime().output()); // its clips are silenced
         choiceSeen_ = 0; // the next runtime counts its choices from the start
-        ui_.reset();                                        // they show a scene that goes now
+        ui_.reset();     // they show a scene that goes now
         world_.reset();
     }
 
