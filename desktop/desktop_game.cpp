@@ -164,6 +164,7 @@ public:
         device_ = openWindow(wish_, forward_, err_);
         if (!device_) return false;
         forward_.to = this;
+        if (!wish_.fullscreen) windowedW_ = wish_.width, windowedH_ = wish_.height; // as opened
         driver_ = device_->getVideoDriver();
         const video::SExposedVideoData& x = driver_->getExposedVideoData();
         typed_ = std::make_unique<TypedLetters>(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window);
@@ -742,6 +743,8 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         } else
             out << (status == 0) << " passed, " << (status != 0) << " failed\n";
     } else {
+        // The window in force from the start, so that the settings page shows it.
+        saveWindow(store.store(), desktop.window());
         std::vector<std::string> problems = host.boot();
         if (problems.empty()) {
             desktop.mirror();
