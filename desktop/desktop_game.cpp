@@ -11,10 +11,10 @@
 #include "desktop/sound_stage.h"
 #include "desktop/typed_letters.h"
 #include "desktop/ui_view.h"
-#include "desktop/window_settings.h"
 #include "desktop/world_view.h"
 #include "engine/controller.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/window_settings.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -164,6 +164,7 @@ public:
         device_ = openWindow(wish_, forward_, err_);
         if (!device_) return false;
         forward_.to = this;
+        if (!wish_.fullscreen) windowedW_ = wish_.width, windowedH_ = wish_.height; // as opened
         driver_ = device_->getVideoDriver();
         const video::SExposedVideoData& x = driver_->getExposedVideoData();
         typed_ = std::make_unique<TypedLetters>(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window);
@@ -203,6 +204,7 @@ public:
         simulated_ += rt.frameTime(); // paused time counts: --quit-at and --stats are the clock's
         if (recorder_) recorder_->frameRan();
         mirror();
+        followChoice(rt.output().presentation().window);
         if (sound_)
             sound_->take(rt.output());
         else
@@ -212,7 +214,8 @@ public:
 
     void runtimeEnding() override {
         if (sound_) sound_->take(host_.runtime().output()); // its clips are silenced
-        ui_.reset();                                        // they show a scene that goes now
+        choiceSeen_ = 0; // the next runtime counts its choices from the start
+        ui_.reset();     // they show a scene that goes now
         world_.reset();
     }
 
@@ -223,6 +226,7 @@ public:
         for (;;) {
             if (!device_->run()) return Stop::closed;
             if (toggleWanted_) toggleFullscreen();
+            if (resizeWanted_) resizeWindow();
             const Wall::time_point now = Wall::now();
             const double shown = std::chrono::duration<double>(now - lastDraw).count();
             lastDraw = now;
@@ -469,6 +473,59 @@ private:
         if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
     }
 
+    // The settings page's window, once for each new choice: over the whole screen or back the
+    // way F11 goes, a new size at once where the game is in a window (kept for later where not).
+    void followChoice(const WindowChoice& c) {
+        if (c.version == 0 || c.version == choiceSeen_) return;
+        choiceSeen_ = c.version;
+        if (c.fullscreen != wish_.fullscreen) {
+            if (c.fullscreen)
+                wish_.width = c.width, wish_.height = c.height; // the toggle keeps it for later
+            else
+                windowedW_ = c.width, windowedH_ = c.height;
+            toggleWanted_ = true;
+            return;
+        }
+        windowedW_ = c.width, windowedH_ = c.height;
+        if (wish_.fullscreen || (c.width == wish_.width && c.height == wish_.height)) {
+            if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
+            return;
+        }
+        resizeWanted_ = true;
+    }
+
+    // The window to windowedW_ x windowedH_, or the nearest the display holds.
+    void resizeWindow() {
+        resizeWanted_ = false;
+        const core::dimension2du screen = desktopSize();
+        if (screen.Width > 0 && (static_cast<u32>(windowedW_) > screen.Width ||
+                                 static_cast<u32>(windowedH_) > screen.Height)) {
+            const int wantW = windowedW_, wantH = windowedH_;
+            windowedW_ = std::min(windowedW_, static_cast<int>(screen.Width));
+            windowedH_ = std::min(windowedH_, static_cast<int>(screen.Height));
+            err_ << "village play: the display is " << screen.Width << "x" << screen.Height
+                 << ", too small for a " << wantW << "x" << wantH << " window; making it "
+                 << windowedW_ << "x" << windowedH_ << "\n";
+        }
+        if (driver_->getDriverType() == video::EDT_OPENGL) {
+            const video::SExposedVideoData& x = driver_->getExposedVideoData();
+            sizeWindow(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window, windowedW_, windowedH_);
+            wish_.width = windowedW_, wish_.height = windowedH_;
+        } else { // the software renderer's window keeps its size: a new one
+            WindowWish next = wish_;
+            next.width = windowedW_, next.height = windowedH_;
+            closeWindow();
+            wish_ = next;
+            if (!open()) std::abort();
+            boots_ = ~0ull; // new views on the new window
+            laidOut_ = {};
+            fontPixels_ = 0;
+            captured_ = false;
+            mirror();
+        }
+        if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
+    }
+
     void closeWindow() {
         if (!device_) return;
         typed_.reset(); // its connection listens to this window
@@ -576,7 +633,8 @@ private:
     long drawn_ = 0;
     bool pendingShot_ = false, shotFailed_ = false;
     bool captureWanted_ = true, captured_ = false, wasActive_ = true;
-    bool toggleWanted_ = false, alt_ = false;
+    bool toggleWanted_ = false, alt_ = false, resizeWanted_ = false;
+    int choiceSeen_ = 0; // the version of the settings page's window last followed
     int windowedW_ = 1280, windowedH_ = 720;
     Wall::time_point settled_{};
     core::dimension2du laidOut_{};
@@ -688,6 +746,8 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         } else
             out << (status == 0) << " passed, " << (status != 0) << " failed\n";
     } else {
+        // The window in force from the start, so that the settings page shows it.
+        saveWindow(store.store(), desktop.window());
         std::vector<std::string> problems = host.boot();
         if (problems.empty()) {
             desktop.mirror();

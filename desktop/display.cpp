@@ -75,6 +75,13 @@ void fillScreen(void* display, unsigned long window, bool on, int width, int hei
     XFlush(d);
 }
 
+void sizeWindow(void* display, unsigned long window, int width, int height) {
+    auto* d = static_cast<Display*>(display);
+    if (!d || !window) return;
+    XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(d);
+}
+
 namespace {
 int displayLost(Display*) {
     static constexpr char kLine[] = "village play: the display went away; the game ends\n";

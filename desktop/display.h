@@ -13,6 +13,8 @@ bool screenSize(int& width, int& height);
 // The window over the whole screen, or back to a window of width x height: asked of the window
 // manager where there is one, else done to the window itself. display is the X Display*.
 void fillScreen(void* display, unsigned long window, bool on, int width, int height);
+// The window, as a window, to width x height.
+void sizeWindow(void* display, unsigned long window, int width, int height);
 // A display that goes away mid-game (the X server quits, the connection breaks) ends the game
 // with one line and exit status 2, the code of a machine the game cannot use; Xlib's own
 // handler would exit 1, the code of a failed check. What the last frame saved is on disk: the

@@ -8,7 +8,7 @@
 // Two kinds of content:
 //   - events, in the order they happened: clip starts and stops, scene ends;
 //   - runtime state, as it stands after the last frame: the quality level, the camera on
-//     screen, the sound settings, the pause, the prompt, the count of scenes loaded.
+//     screen, the sound and window settings, the pause, the prompt, the count of scenes loaded.
 // The scripts write the state through ScriptServices::presentation(); they never see a host.
 
 #include "engine/math.h"
@@ -35,9 +35,19 @@ struct SoundSettings {
     bool operator==(const SoundSettings&) const = default;
 };
 
+// The window the player chose on the settings page; the host applies each new version (0: no
+// choice yet, the window stays as it opened).
+struct WindowChoice {
+    bool fullscreen = false;
+    int width = 1280, height = 720; // the size as a window
+    int version = 0;
+    bool operator==(const WindowChoice&) const = default;
+};
+
 // Runtime state the game writes for a host to show; none of it changes the simulation.
 struct Presentation {
     SoundSettings sound;
+    WindowChoice window;
     // What a press of the interaction key would do now ("T  Talk to Pir"), empty when nothing;
     // a static text of the game, so no frame allocates for it.
     std::string_view prompt;

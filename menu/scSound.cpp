@@ -43,6 +43,10 @@ void scSound::describe(Describe& d) {
     d.op<&scSound::buttEffectsSofter>("buttEffectsSofter");
     d.op<&scSound::buttSubtitles>("buttSubtitles");
     d.op<&scSound::buttSubtitleLanguage>("buttSubtitleLanguage");
+    d.label("txtWindowMode", txtWindowMode);
+    d.label("txtResolution", txtResolution);
+    d.op<&scSound::buttWindowMode>("buttWindowMode");
+    d.op<&scSound::buttResolution>("buttResolution");
 }
 
 void scSound::onAwake() {
@@ -96,7 +100,58 @@ void scSound::buttSubtitleLanguage() {
     show();
 }
 
+void scSound::buttWindowMode() {
+    WindowSettings w = readWindow(rt().prefs().store());
+    w.fullscreen = !w.fullscreen;
+    chooseWindow(w);
+}
+
+void scSound::buttResolution() {
+    WindowSettings w = readWindow(rt().prefs().store());
+    const long area = static_cast<long>(w.width) * w.height;
+    Size next = kWindowSizes.front();
+    for (std::size_t i = 0; i < kWindowSizes.size(); ++i) {
+        const Size s = kWindowSizes[i];
+        if (s.width == w.width && s.height == w.height) {
+            next = kWindowSizes[(i + 1) % kWindowSizes.size()];
+            break;
+        }
+        if (static_cast<long>(s.width) * s.height > area) {
+            next = s;
+            break;
+        }
+    }
+    w.width = next.width, w.height = next.height;
+    chooseWindow(w);
+}
+
+void scSound::chooseWindow(const WindowSettings& w) {
+    Prefs& p = rt().prefs();
+    const WindowSettings now = readWindow(p.store());
+    if (now.width != w.width || now.height != w.height) {
+        p.setInt(kWindowWidthKey, w.width);
+        p.setInt(kWindowHeightKey, w.height);
+    }
+    if (now.fullscreen != w.fullscreen) p.setInt(kFullscreenKey, w.fullscreen ? 1 : 2);
+    WindowChoice& c = rt().presentation().window;
+    c.fullscreen = w.fullscreen, c.width = w.width, c.height = w.height;
+    ++c.version;
+    showWindow();
+}
+
+void scSound::onUpdate() {
+    if (readWindow(rt().prefs().store()) != shownWindow_) showWindow();
+}
+
+void scSound::showWindow() {
+    shownWindow_ = readWindow(rt().prefs().store());
+    txtWindowMode->setText(shownWindow_.fullscreen ? "Full screen" : "In a window");
+    txtResolution->setText("Window size " + std::to_string(shownWindow_.width) + "x" +
+                           std::to_string(shownWindow_.height));
+}
+
 void scSound::show() {
+    showWindow();
     present();
     const SoundLevels l = readSoundLevels(rt().prefs().store());
     txtMusicVolume->setText("Music " + std::to_string(l.music) + "%");

@@ -1,14 +1,18 @@
 #pragma once
-// The sound settings of the desktop game, on the settings panel's second page: the volume of
-// the music, the voices and the effects, and the subtitles switch. Each button applies at once
-// and keeps its choice in the preference store and in the settings the game presents to its
-// host (Presentation::sound), which the desktop game's mixer and subtitles follow; a headless
-// run records the same choices.
+// The sound and window settings of the desktop game, on the settings panel's second page: the
+// volume of the music, the voices and the effects, the subtitles switch, the window mode and
+// the window's size. Each button applies at once and keeps its choice in the preference store
+// and in the settings the game presents to its host (Presentation::sound and ::window), which
+// the desktop game's mixer, subtitles and window follow; a headless run records the same
+// choices.
 
 #include "engine/frame_output.h"
 #include "engine/object.h"
 #include "engine/prefs.h"
 #include "engine/script.h"
+#include "engine/window_settings.h"
+
+#include <array>
 
 #include <string_view>
 
@@ -40,6 +44,16 @@ public:
     Label *txtMusicVolume = nullptr, *txtVoiceVolume = nullptr, *txtEffectsVolume = nullptr,
           *txtSubtitles = nullptr, *txtSubtitleLanguage = nullptr;
 
+    // The window's readouts: "In a window" or "Full screen", and "Window size 1280x720".
+    Label *txtWindowMode = nullptr, *txtResolution = nullptr;
+
+    // The sizes the resolution button goes through, smallest first.
+    struct Size {
+        int width, height;
+    };
+    static constexpr std::array<Size, 4> kWindowSizes{
+        {{800, 600}, {1280, 720}, {1600, 900}, {1920, 1080}}};
+
     // A step of the volume buttons, in percent.
     static constexpr int kStep = 10;
 
@@ -51,11 +65,20 @@ public:
     void buttEffectsSofter();
     void buttSubtitles();        // on, off, on...
     void buttSubtitleLanguage(); // English, as spoken, English...
+    void buttWindowMode();       // a window, the whole screen, a window...
+    // The next of kWindowSizes after the one in force, after the last the first; a size of
+    // the player's own (a window dragged larger) goes on to the next larger one.
+    void buttResolution();
+    // F11 on the desktop changes the store behind the page: its readouts follow.
+    void onUpdate() override;
 
 private:
     void change(std::string_view key, int by);
     void show();
     void present(); // the stored settings into the presentation
+    void chooseWindow(const WindowSettings& w);
+    void showWindow();
+    WindowSettings shownWindow_; // what the window's readouts say
 };
 
 } // namespace village

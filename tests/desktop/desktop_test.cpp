@@ -7,8 +7,8 @@
 #include "desktop/hands.h"
 #include "desktop/irr.h"
 #include "desktop/recorder.h"
-#include "desktop/window_settings.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/window_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,9 @@
 #   real_input.sh VILLAGE_BIN DIR CASE
 # CASE: look (openbox; the mouse turns the view, Escape frees it), resize (openbox; the window
 # made smaller, a button clicked where the new layout puts it), hold (no window manager; W held
-# for two seconds). The recording is DIR/rec.scn, the game's output DIR/out.txt.
+# for two seconds), resolution (openbox; the settings page's Resolution button clicked, the
+# window's size then in DIR/size.txt). The recording is DIR/rec.scn, the game's output
+# DIR/out.txt.
 set -u
 bin=$1 dir=$2 case=$3
 # PACE stretches the waits for the game to start and load (a sanitizer's build is slower).
@@ -62,6 +64,17 @@ resize)
     # Story heads the main menu: at (640, 157) of the canvas, which fills 400x225 of the window
     # now, 37 pixels down.
     xdotool mousemove --window "$win" 200 86 click 1
+    ;;
+resolution)
+    # The canvas fills the 640x360 window at half its size: Settings, the second page, then
+    # Resolution, which makes the window the next size, 800x600.
+    xdotool mousemove --window "$win" 274 131 click 1
+    sleep 1
+    xdotool mousemove --window "$win" 320 207 click 1
+    sleep 1
+    xdotool mousemove --window "$win" 455 85 click 1
+    sleep 2
+    xdotool search --name '^Village$' getwindowgeometry %@ >"$dir/size.txt"
     ;;
 hold)
     xdotool mousemove --window "$win" 320 78 click 1 # Story

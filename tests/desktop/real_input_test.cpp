@@ -92,6 +92,14 @@ TEST_F(RealInput, AWindowMadeSmallerLaysItsPanelsOutAgain) {
     EXPECT_THAT(play("resize"), Contains("click BtnStroyGame")) << output();
 }
 
+TEST_F(RealInput, TheResolutionButtonResizesTheWindow) {
+    EXPECT_THAT(play("resolution"), Contains("click buttResolution")) << output();
+    std::ifstream in(dir_ / "size.txt");
+    std::stringstream size;
+    size << in.rdbuf();
+    EXPECT_THAT(size.str(), HasSubstr("Geometry: 800x600")) << output();
+}
+
 TEST_F(RealInput, AKeyHeldWithoutAWindowManagerIsOneHold) {
     const std::vector<std::string> rec = play("hold");
     ASSERT_THAT(rec, Contains("click BtnStroyGame")) << output();

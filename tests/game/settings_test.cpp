@@ -3,6 +3,7 @@
 
 #include "game_fixture.h"
 #include "menu/scMenu.h"
+#include "menu/scSound.h"
 #include "player/scPlayer.h"
 #include "script_fields.h"
 #include "state/scSave.h"
@@ -313,6 +314,83 @@ TEST_F(GameTest, FirstLaunchPlaysTheFirstTrackInTheLowPresetWithTheScreenAwake) 
     EXPECT_TRUE(rt().device().screenAwake());
     EXPECT_EQ(object("Cam1").probes(), 0);
     EXPECT_FALSE(object("Grees").activeSelf());
+}
+
+// ---- The window, on the second page: its mode and its size, kept beside the desktop settings
+
+class WindowSettingsPage : public Settings {
+protected:
+    WindowSettingsPage() {
+        menu().BtnMainmenuSetting();
+        menu().buttOpenSettingP2();
+        takeTrace();
+    }
+    void click(const char* button) { ASSERT_TRUE(host_->click(object(button))) << button; }
+    std::string readout(const char* label) { return object(label).label()->text(); }
+    const WindowChoice& chosen() { return rt().output().presentation().window; }
+};
+
+TEST_F(WindowSettingsPage, ResolutionGoesThroughTheSizesAndTellsTheHostEachTime) {
+    EXPECT_EQ(readout("txtWindowMode"), "In a window");
+    EXPECT_EQ(readout("txtResolution"), "Window size 1280x720");
+    EXPECT_EQ(chosen().version, 0) << "no choice yet: the window stays as it opened";
+    struct Step {
+        int width, height;
+        const char* shown;
+    };
+    const Step steps[] = {{1600, 900, "Window size 1600x900"},
+                          {1920, 1080, "Window size 1920x1080"},
+                          {800, 600, "Window size 800x600"},
+                          {1280, 720, "Window size 1280x720"}};
+    int version = 0;
+    for (const Step& s : steps) {
+        click("buttResolution");
+        EXPECT_EQ(readout("txtResolution"), s.shown);
+        EXPECT_EQ(store_->getInt(kWindowWidthKey), s.width);
+        EXPECT_EQ(store_->getInt(kWindowHeightKey), s.height);
+        EXPECT_EQ(chosen(), (WindowChoice{false, s.width, s.height, ++version}));
+        EXPECT_EQ(readout("txtWindowMode"), "In a window");
+    }
+    EXPECT_FALSE(store_->has(kFullscreenKey)) << "the mode was not touched";
+    const std::string trace = takeTrace();
+    EXPECT_NE(trace.find("pref-set DeskWindowWidth 1600"), std::string::npos) << trace;
+}
+
+TEST_F(WindowSettingsPage, WindowModeSwitchesAndKeepsTheSizeForTheWayBack) {
+    click("buttWindowMode");
+    EXPECT_EQ(readout("txtWindowMode"), "Full screen");
+    EXPECT_EQ(store_->getInt(kFullscreenKey), 1);
+    EXPECT_EQ(chosen(), (WindowChoice{true, 1280, 720, 1}));
+    click("buttResolution"); // the size for when it is a window again
+    EXPECT_EQ(chosen(), (WindowChoice{true, 1600, 900, 2}));
+    EXPECT_EQ(readout("txtWindowMode"), "Full screen");
+    click("buttWindowMode");
+    EXPECT_EQ(readout("txtWindowMode"), "In a window");
+    EXPECT_EQ(store_->getInt(kFullscreenKey), 2);
+    EXPECT_EQ(chosen(), (WindowChoice{false, 1600, 900, 3}));
+    launch(); // the next start shows what is stored
+    frames(1);
+    EXPECT_EQ(readout("txtResolution"), "Window size 1600x900");
+    EXPECT_EQ(readout("txtWindowMode"), "In a window");
+}
+
+// The desktop writes the store on F11 and when the display is too small; the page shows it.
+TEST_F(WindowSettingsPage, WhatTheDesktopStoresShowsAndASizeOfItsOwnGoesToTheNextLarger) {
+    store_->setInt(kFullscreenKey, 1);
+    store_->setInt(kWindowWidthKey, 1400);
+    store_->setInt(kWindowHeightKey, 1000);
+    frames(1);
+    EXPECT_EQ(readout("txtWindowMode"), "Full screen");
+    EXPECT_EQ(readout("txtResolution"), "Window size 1400x1000");
+    click("buttResolution");
+    EXPECT_EQ(readout("txtResolution"), "Window size 1600x900");
+    store_->setInt(kWindowWidthKey, 2560);
+    store_->setInt(kWindowHeightKey, 1440);
+    click("buttResolution"); // larger than any: back to the smallest
+    EXPECT_EQ(readout("txtResolution"), "Window size 800x600");
+    store_->setInt(kWindowWidthKey, 99999); // damaged: read as the default size
+    frames(1);
+    EXPECT_EQ(readout("txtResolution"), "Window size 1280x720");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "desktop/window_settings.h"
+#include "engine/window_settings.h"
 
 namespace village {
 

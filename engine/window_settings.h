@@ -1,6 +1,7 @@
 #pragma once
 // The window as the player left it, kept in the preference store beside the other desktop
-// settings (the Desk* keys): its size and whether it fills the screen.
+// settings (the Desk* keys): its size and whether it fills the screen. The desktop reads it at
+// start and writes it on F11; the settings page writes it from its buttons.
 
 #include "engine/prefs.h"
 
