@@ -69,11 +69,11 @@ resolution)
     # The canvas fills the 640x360 window at half its size: Settings, the second page, then
     # Resolution, which makes the window the next size, 800x600.
     xdotool mousemove --window "$win" 274 131 click 1
-    sleep 1
+    later 1
     xdotool mousemove --window "$win" 320 207 click 1
-    sleep 1
+    later 1
     xdotool mousemove --window "$win" 455 85 click 1
-    sleep 2
+    later 2
     xdotool search --name '^Village$' getwindowgeometry %@ >"$dir/size.txt"
     ;;
 hold)
