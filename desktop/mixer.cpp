@@ -175,6 +175,11 @@ int Mixer::sounding() const {
     return n;
 }
 
+bool Mixer::held(const Clip& clip) const {
+    const int ch = channelOf(clip);
+    return ch >= 0 && Mix_Paused(ch);
+}
+
 bool Mixer::sounding(const Clip& clip) const {
     const int ch = channelOf(clip);
     return ch >= 0 && Mix_Playing(ch);

@@ -64,6 +64,7 @@ public:
     const std::string& driver() const { return driver_; } // "pulseaudio", "dummy", "disk", ...
     int sounding() const;                                 // channels playing a clip now
     bool sounding(const Clip& clip) const;
+    bool held(const Clip& clip) const;         // its channel is paused, the game standing still
     int channelVolume(const Clip& clip) const; // SDL's 0-128 on the clip's channel; -1: none
 
 private:
