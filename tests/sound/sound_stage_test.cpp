@@ -42,7 +42,7 @@ TEST(SoundStage, APlayingLineHoldsWhileTheStoryIsPausedAndGoesOnAfter) {
 
     Object& pause = *rt.scene().find("Panelpause");
     pause.show(); // the story's pause panel: the game stands still under it
-    for (int i = 0; i < 100; ++i) host.frame(); // two seconds under the pause panel
+    for (int i = 0; i < 750; ++i) host.frame(); // 15 s under the panel, longer than the line
     EXPECT_TRUE(stage.mixer()->held(line));
     EXPECT_TRUE(line.isPlaying()) << "its time stands still with the game's";
 
