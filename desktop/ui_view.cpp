@@ -316,6 +316,7 @@ void UiView::drawHud(video::IVideoDriver& driver, gui::IGUIFont& font, const Pre
         if (const long m = std::lround(goal->metres); m != goalMetres_) {
             goalMetres_ = m;
             goalWide_ = L"Goal " + std::to_wstring(m) + L" m";
+            goalBehindWide_ = goalWide_ + L", behind you";
         }
         const std::wstring& far = goalWide_;
         if (goal->at) { // a marker where it is, kept on the screen
@@ -326,7 +327,7 @@ void UiView::drawHud(video::IVideoDriver& driver, gui::IGUIFont& font, const Pre
             bar(gx - r + 3, gy - r + 3, gx + r - 3, gy + r - 3, video::SColor(230, 250, 200, 60));
             box(far, gx, std::min(gy + r + 4, static_cast<s32>(window_.Height) - 40));
         } else { // behind: an arrow at the bottom says turn round
-            box(far + L", behind you", cx, origin_.Y + static_cast<s32>(60 * scale_));
+            box(goalBehindWide_, cx, origin_.Y + static_cast<s32>(60 * scale_));
         }
     }
 }

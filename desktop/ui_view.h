@@ -76,7 +76,7 @@ private:
     irr::core::dimension2du window_;
     int topSlots_ = 0;
     std::string_view prompt_;
-    std::wstring promptWide_, goalWide_;
+    std::wstring promptWide_, goalWide_, goalBehindWide_;
     long goalMetres_ = -1;
 };
 
