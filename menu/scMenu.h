@@ -127,6 +127,7 @@ public:
 
     void btnOpenBag();
     void btnCloseBag();
+    void btnBagKey();
 
     void buttFarsi();
     void buttTurki();
