@@ -160,16 +160,17 @@ Object* scMenu::topPanel() const {
     return nullptr;
 }
 
-// Escape: closes the top panel, the bag, then the pause panel; in a story or race it pauses.
+// Escape: closes the top panel: a side panel, then a pause panel (the bag never opens over one),
+// then the bag; with none open, in a story or race, it pauses.
 void scMenu::escape() {
     if (Object* p = topPanel()) {
         p->hide();
-    } else if (Bag->activeInHierarchy()) {
-        btnCloseBag();
     } else if (Panelpause->activeInHierarchy()) {
         btnClosePauseMenu();
     } else if (PanelpauseOnline->activeInHierarchy()) {
         buttResumeOnline();
+    } else if (Bag->activeInHierarchy()) {
+        btnCloseBag();
     } else if (worldPlayed() && !panelMainMenu->activeInHierarchy() &&
                !panelLoading->activeInHierarchy()) { // the loading panel would hide it
         btnOpenPauseMenu();
