@@ -65,6 +65,7 @@ void scMenu::describe(Describe& d) {
     describeRewards(d);
 
     d.op<&scMenu::btnOpenBag>("btnOpenBag");
+    d.op<&scMenu::btnBagKey>("btnBagKey");
     d.op<&scMenu::btnCloseBag>("btnCloseBag");
     d.op<&scMenu::buttFarsi>("buttFarsi");
     d.op<&scMenu::buttTurki>("buttTurki");
@@ -143,15 +144,7 @@ void scMenu::onStart() {
 void scMenu::onUpdate() {
     const Input& in = rt().input();
     if (in.wentDown(Key::Escape)) escape();
-    if (in.wentDown(Key::B)) {
-        if (Bag->activeInHierarchy()) {
-            btnCloseBag();
-        } else if (bagMayOpen()) {
-            _scBag->checkBage();
-            Bag->show();
-            auBag->play();
-        }
-    }
+    if (in.wentDown(Key::B)) btnBagKey();
     if (in.wentDown(Key::Alpha1)) btnOpenPauseMenu();
     syncPanels();
     rt().presentation().prompt = prompt();
@@ -167,16 +160,17 @@ Object* scMenu::topPanel() const {
     return nullptr;
 }
 
-// Escape: closes the top panel, the bag, then the pause panel; in a story or race it pauses.
+// Escape: closes the top panel: a side panel, then a pause panel (the bag never opens over one),
+// then the bag; with none open, in a story or race, it pauses.
 void scMenu::escape() {
     if (Object* p = topPanel()) {
         p->hide();
-    } else if (Bag->activeInHierarchy()) {
-        btnCloseBag();
     } else if (Panelpause->activeInHierarchy()) {
         btnClosePauseMenu();
     } else if (PanelpauseOnline->activeInHierarchy()) {
         buttResumeOnline();
+    } else if (Bag->activeInHierarchy()) {
+        btnCloseBag();
     } else if (worldPlayed() && !panelMainMenu->activeInHierarchy() &&
                !panelLoading->activeInHierarchy()) { // the loading panel would hide it
         btnOpenPauseMenu();
@@ -204,6 +198,19 @@ std::string_view scMenu::prompt() const {
 }
 
 // ---- The bag panel
+
+// The bag key, and the on-screen bag control: opens the bag refreshed, with its sound, or
+// closes it when open.
+void scMenu::btnBagKey() {
+    if (Bag->activeInHierarchy()) {
+        btnCloseBag();
+    } else if (bagMayOpen()) {
+        _scBag->checkBage();
+        Bag->show();
+        auBag->play();
+        syncPanels();
+    }
+}
 
 void scMenu::btnOpenBag() {
     if (Panelpause->activeInHierarchy() || PanelpauseOnline->activeInHierarchy()) return;

@@ -120,6 +120,7 @@ public:
 
     void btnOpenBag();
     void btnCloseBag();
+    void btnBagKey();
 
     void buttFarsi();
     void buttTurki();
