@@ -424,8 +424,13 @@ void WorldView::build(Object& o) {
             m.Lighting = false;
             m.ZWriteEnable = false;
         }
-        if (!look->tag.empty())
-            n.tag = {wide(look->tag), {0, static_cast<f32>(look->size.y) + 0.2f, 0}};
+        if (!look->tag.empty()) { // above the head, lower for one who sits
+            bool sits = false;
+            for (const LookAnim& a : look->anims)
+                sits = sits || (a.from == "idle" && a.clip == "sit");
+            const f32 head = static_cast<f32>(look->size.y) * (sits ? 0.5f : 1.0f);
+            n.tag = {wide(look->tag), {0, head + 0.2f, 0}};
+        }
     } else if (look && !look->model.empty()) {
         const core::vector3df s = v3(look->size);
         mesh = art::buildModel(*art_, look->model, s, look->texture, rgb(look->color));
