@@ -458,17 +458,10 @@ private:
             WindowWish next = wish_;
             next.fullscreen = on;
             next.width = windowedW_, next.height = windowedH_;
-            closeWindow();
-            wish_ = next;
-            if (!open()) { // back to what worked
-                wish_.fullscreen = !on;
-                if (!open()) std::abort();
+            if (!reopen(next)) { // back to what worked
+                next.fullscreen = !on;
+                if (!reopen(next)) std::abort();
             }
-            boots_ = ~0ull; // new views on the new window
-            laidOut_ = {};
-            fontPixels_ = 0;
-            captured_ = false;
-            mirror();
         }
         if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
     }
@@ -514,16 +507,22 @@ private:
         } else { // the software renderer's window keeps its size: a new one
             WindowWish next = wish_;
             next.width = windowedW_, next.height = windowedH_;
-            closeWindow();
-            wish_ = next;
-            if (!open()) std::abort();
-            boots_ = ~0ull; // new views on the new window
-            laidOut_ = {};
-            fontPixels_ = 0;
-            captured_ = false;
-            mirror();
+            if (!reopen(next)) std::abort();
         }
         if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
+    }
+
+    // The software renderer's way to another window: a new device, and new views on it.
+    bool reopen(const WindowWish& next) {
+        closeWindow();
+        wish_ = next;
+        if (!open()) return false;
+        boots_ = ~0ull;
+        laidOut_ = {};
+        fontPixels_ = 0;
+        captured_ = false;
+        mirror();
+        return true;
     }
 
     void closeWindow() {
