@@ -1,9 +1,7 @@
 // The one channel from the game to its host: what the frames produced, read after each frame on
 // the real game, headless.
 
-#include "app/game_host.h"
-#include "engine/object.h"
-#include "engine/store/sqlite_store.h"
+#include "tests/support/listening_game.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +10,19 @@ namespace {
 
 class FrameOutputTest : public ::testing::Test {
 protected:
-    void boot(bool listens) {
-        GameConfig c;
-        c.assets = VILLAGE_ASSETS;
-        c.listens = listens;
-        host_ = std::make_unique<GameHost>(*store_, trace_, c);
-        for (auto& p : host_->boot()) ADD_FAILURE() << p;
-    }
-    FrameOutput& out() { return host_->runtime().output(); }
+    FrameOutput& out() { return game_.output(); }
+    GameHost& host() { return game_.host(); }
 
-    std::unique_ptr<PrefStore> store_ = makeMemoryStore();
-    Trace trace_;
-    std::unique_ptr<GameHost> host_;
+    test::ListeningGame game_;
 };
 
 TEST_F(FrameOutputTest, ClipsStartAndStopInOrderWithTheirTimesAndTheFrameStateIsSet) {
-    boot(true);
+    ASSERT_TRUE(game_.boot());
     out().drain(); // the menu's own start
-    host_->frame();
-    Clip& door = *host_->runtime().scene().find("auDor")->clip();
+    host().frame();
+    Clip& door = game_.clip("auDor");
     door.play(); // between frames: at the last frame's time
-    host_->frame();
+    host().frame();
     door.stop();
     const auto events = out().clipEvents();
     ASSERT_GE(events.size(), 2u);
@@ -42,7 +32,7 @@ TEST_F(FrameOutputTest, ClipsStartAndStopInOrderWithTheirTimesAndTheFrameStateIs
     EXPECT_EQ(events.back().kind, ClipEvent::Kind::stopped);
     EXPECT_EQ(events.back().at, 40'000);
     EXPECT_EQ(out().now(), 40'000);
-    EXPECT_EQ(out().camera(), host_->runtime().scene().screenCamera());
+    EXPECT_EQ(out().camera(), game_.scene().screenCamera());
     EXPECT_NE(out().camera(), nullptr);
     EXPECT_EQ(out().sceneLoads(), 1u);
     out().drain();
@@ -59,27 +49,27 @@ TEST_F(FrameOutputTest, ASceneThatGoesEndsItsClipsForTheHostBeforeItIsFreed) {
                 seen += e.kind == ClipEvent::Kind::sceneEnding;
         }
     } ends;
-    boot(true);
-    ends.host = host_.get();
-    host_->setFrameListener(&ends);
-    host_->frame();
-    ASSERT_TRUE(host_->restart().empty());
+    ASSERT_TRUE(game_.boot());
+    ends.host = &host();
+    host().setFrameListener(&ends);
+    host().frame();
+    ASSERT_TRUE(host().restart().empty());
     EXPECT_EQ(ends.seen, 1);
-    host_->setFrameListener(nullptr); // it goes before the host
+    host().setFrameListener(nullptr); // it goes before the host
 }
 
 TEST_F(FrameOutputTest, HeadlessRunsKeepNoEvents) {
-    boot(false);
-    host_->runtime().scene().find("auDor")->clip()->play();
-    host_->frame();
+    ASSERT_TRUE(game_.boot(false));
+    game_.clip("auDor").play();
+    host().frame();
     EXPECT_TRUE(out().clipEvents().empty());
     EXPECT_EQ(out().camera(), nullptr) << "nobody reads it";
 }
 
 TEST_F(FrameOutputTest, TheStoredSoundSettingsArePresentedFromTheStart) {
-    store_->setInt("DeskVolumeMusic", 40);
-    store_->setInt("DeskSubtitles", 2);
-    boot(false);
+    game_.store().setInt("DeskVolumeMusic", 40);
+    game_.store().setInt("DeskSubtitles", 2);
+    ASSERT_TRUE(game_.boot(false));
     const SoundSettings& s = out().presentation().sound;
     EXPECT_EQ(s.music, 40);
     EXPECT_EQ(s.voice, 100);

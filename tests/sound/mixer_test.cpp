@@ -1,11 +1,10 @@
 // The mixer on the real game, headless: the game host boots with the mixer plugged in as its
 // sound, on SDL's silent driver, and the mixer's own log says what it was asked to do and when.
 
-#include "app/game_host.h"
 #include "app/scenario.h"
 #include "app/scenario_player.h"
 #include "desktop/mixer.h"
-#include "engine/object.h"
+#include "tests/support/listening_game.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,6 @@ namespace fs = std::filesystem;
 
 class MixerTest : public ::testing::Test {
 protected:
-    MixerTest() : store_(makeMemoryStore()) {}
-
     // The game with a mixer on `media`; no frame has run yet.
     void launch(const fs::path& media = VILLAGE_MEDIA) {
         std::vector<std::string> problems;
@@ -38,27 +35,13 @@ protected:
         std::string error;
         mixer_ = Mixer::open(m, error);
         ASSERT_NE(mixer_, nullptr) << error;
-        GameConfig c;
-        c.assets = VILLAGE_ASSETS;
-        c.listens = true;
-        host_ = std::make_unique<GameHost>(*store_, trace_, c);
-        feed_.to = mixer_.get();
-        feed_.host = host_.get();
-        host_->setFrameListener(&feed_);
-        for (auto& p : host_->boot()) ADD_FAILURE() << p;
+        game_.bootFeeding(*mixer_);
     }
-    ~MixerTest() override { host_.reset(); } // the runtime goes before its sound
 
-    Clip& clip(std::string_view name) {
-        Object* o = host_->runtime().scene().find(name);
-        EXPECT_TRUE(o && o->clip()) << name;
-        return *o->clip();
-    }
+    Clip& clip(std::string_view name) { return game_.clip(name); }
     // The clips' events since the last frame, told to the mixer now.
-    void heard() { feed_.afterFrame(); }
-    void seconds(double s) {
-        for (int i = 0; i < static_cast<int>(s * 50 + 0.5); ++i) host_->frame();
-    }
+    void heard() { game_.tell(); }
+    void seconds(double s) { game_.seconds(s); }
     // The log's lines about these clips, in order.
     std::vector<std::string> logOf(std::initializer_list<std::string_view> clips) const {
         std::vector<std::string> out;
@@ -73,20 +56,11 @@ protected:
         return out;
     }
 
-    std::unique_ptr<PrefStore> store_;
-    Trace trace_;
     SoundBook book_;
     std::ostringstream log_;
     std::ostringstream warnings_;
     std::unique_ptr<Mixer> mixer_;
-    // The desktop's way: the frame output is told to the mixer after every frame.
-    struct Feed final : FrameListener {
-        GameHost* host = nullptr;
-        AudioOut* to = nullptr;
-        void afterFrame() override { to->take(host->runtime().output()); }
-        void runtimeEnding() override { afterFrame(); }
-    } feed_;
-    std::unique_ptr<GameHost> host_;
+    test::ListeningGame game_; // goes before its sound
 };
 
 TEST_F(MixerTest, FirstMeetingAsksForEachLineAtItsTimeAndEndsItAtTheScenesLength) {
@@ -98,7 +72,7 @@ TEST_F(MixerTest, FirstMeetingAsksForEachLineAtItsTimeAndEndsItAtTheScenesLength
     std::vector<std::string> problems;
     Scenario s = parseScenario(file.string(), text.str(), problems);
     ASSERT_TRUE(problems.empty()) << problems.front();
-    ScenarioPlayer player(*host_);
+    ScenarioPlayer player(game_.host());
     // The player boots afresh on the same host; the mixer stays plugged in.
     player.play(s);
 
@@ -222,7 +196,7 @@ TEST_F(MixerTest, ANewSceneSilencesTheOldOnesClips) {
     clip("auT6").play();
     seconds(0.1);
     ASSERT_GE(mixer_->sounding(), 2);
-    ASSERT_TRUE(host_->restart().empty());
+    ASSERT_TRUE(game_.host().restart().empty());
     // The old clips are gone; only the new scene's own start-up sounds are left.
     EXPECT_FALSE(mixer_->sounding(clip("auP1")));
     seconds(1); // the frames look at no freed clip

@@ -1,10 +1,8 @@
 // What the subtitles show while the game plays its voice lines, on the real scene, headless.
 
-#include "app/game_host.h"
 #include "desktop/subtitles.h"
-#include "engine/object.h"
-#include "engine/runtime.h"
 #include "menu/scSound.h"
+#include "tests/support/listening_game.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +11,26 @@ namespace {
 
 class SubtitlesTest : public ::testing::Test {
 protected:
-    SubtitlesTest() : store_(makeMemoryStore()) {
+    SubtitlesTest() {
         std::vector<std::string> problems;
         book_ = SoundBook::read(VILLAGE_ASSETS, problems);
         EXPECT_TRUE(problems.empty());
         subtitles_ = std::make_unique<Subtitles>(book_);
-        GameConfig c;
-        c.assets = VILLAGE_ASSETS;
-        c.listens = true;
-        host_ = std::make_unique<GameHost>(*store_, trace_, c);
-        feed_.to = subtitles_.get();
-        feed_.host = host_.get();
-        host_->setFrameListener(&feed_);
-        for (auto& p : host_->boot()) ADD_FAILURE() << p;
+        game_.bootFeeding(*subtitles_);
     }
-    ~SubtitlesTest() override { host_.reset(); }
 
-    Clip& clip(std::string_view name) { return *host_->runtime().scene().find(name)->clip(); }
-    void seconds(double s) {
-        for (int i = 0; i < static_cast<int>(s * 50 + 0.5); ++i) host_->frame();
-    }
+    Clip& clip(std::string_view name) { return game_.clip(name); }
+    void seconds(double s) { game_.seconds(s); }
     using Lines = std::vector<std::string>;
     // What is shown once the clips' events since the last frame are told.
     Lines shown() {
-        feed_.afterFrame();
+        game_.tell();
         return subtitles_->shown();
     }
 
-    // The desktop's way: the frame output is told to the subtitles after every frame.
-    struct Feed final : FrameListener {
-        GameHost* host = nullptr;
-        AudioOut* to = nullptr;
-        void afterFrame() override { to->take(host->runtime().output()); }
-        void runtimeEnding() override { afterFrame(); }
-    } feed_;
-
-    std::unique_ptr<PrefStore> store_;
-    Trace trace_;
     SoundBook book_;
     std::unique_ptr<Subtitles> subtitles_;
-    std::unique_ptr<GameHost> host_;
+    test::ListeningGame game_; // the desktop's way: the frame output told after every frame
 };
 
 TEST_F(SubtitlesTest, OverlappingLinesShowTogetherNewestBelowEachUntilItsClipEnds) {
@@ -97,37 +75,38 @@ TEST_F(SubtitlesTest, EnglishOrTheSpokenLanguageAndTheSwitchHidesThem) {
     seconds(1);
     subtitles_->setEnabled(true); // still playing: back on the screen
     EXPECT_EQ(shown().size(), 3u);
-    ASSERT_TRUE(host_->restart().empty());
+    ASSERT_TRUE(game_.host().restart().empty());
     EXPECT_TRUE(shown().empty()) << "a new scene starts with none";
 }
 
 // The settings page's button: English, as spoken, English; kept in the store, shown on its
 // readout and handed to the host, and read again at the next start.
 TEST_F(SubtitlesTest, TheLanguageButtonSwitchesAndIsKept) {
-    Runtime& rt = host_->runtime();
+    GameHost& host = game_.host();
+    Runtime& rt = host.runtime();
     Object& button = *rt.scene().find("buttSubtitleLanguage");
     Label& readout = *rt.scene().find("txtSubtitleLanguage")->label();
-    host_->frame();
+    host.frame();
     EXPECT_EQ(readout.text(), "Subtitles in English");
     EXPECT_EQ(rt.output().presentation().sound.subtitleLanguage, 0);
     rt.scene().find("panelSetting")->show();
     rt.scene().find("panelSettingPage2")->show();
-    ASSERT_TRUE(host_->click(button));
-    host_->frame();
+    ASSERT_TRUE(host.click(button));
+    host.frame();
     EXPECT_EQ(readout.text(), "Subtitles as spoken");
-    EXPECT_EQ(store_->getInt(kSubtitleLanguageKey), 1);
+    EXPECT_EQ(game_.store().getInt(kSubtitleLanguageKey), 1);
     EXPECT_EQ(rt.output().presentation().sound.subtitleLanguage, 1);
-    EXPECT_EQ(readSoundLevels(*store_).subtitleLanguage, 1);
-    ASSERT_TRUE(host_->restart().empty());
-    host_->frame();
-    EXPECT_EQ(host_->runtime().scene().find("txtSubtitleLanguage")->label()->text(),
+    EXPECT_EQ(readSoundLevels(game_.store()).subtitleLanguage, 1);
+    ASSERT_TRUE(host.restart().empty());
+    host.frame();
+    EXPECT_EQ(host.runtime().scene().find("txtSubtitleLanguage")->label()->text(),
               "Subtitles as spoken");
-    EXPECT_EQ(host_->runtime().output().presentation().sound.subtitleLanguage, 1);
-    Scene& again = host_->runtime().scene();
+    EXPECT_EQ(host.runtime().output().presentation().sound.subtitleLanguage, 1);
+    Scene& again = host.runtime().scene();
     again.find("panelSetting")->show();
     again.find("panelSettingPage2")->show();
-    ASSERT_TRUE(host_->click(*again.find("buttSubtitleLanguage")));
-    EXPECT_EQ(store_->getInt(kSubtitleLanguageKey), 0);
+    ASSERT_TRUE(host.click(*again.find("buttSubtitleLanguage")));
+    EXPECT_EQ(game_.store().getInt(kSubtitleLanguageKey), 0);
 }
 
 } // namespace
