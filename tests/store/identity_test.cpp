@@ -8,7 +8,6 @@
 
 #include <gmock/gmock.h>
 
-#include <sqlite3.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@ namespace village {
 namespace {
 
 namespace fs = std::filesystem;
+using test::LockHolder;
 using test::readFile;
 using test::writeFile;
 using ::testing::AllOf;
@@ -48,28 +48,6 @@ std::map<std::string, std::string> folder(const fs::path& dir) {
         out[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path()) : "(folder)";
     return out;
 }
-
-// Another program in the middle of a write: holds the store's write lock until released.
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& path) {
-        sqlite3_open(path.c_str(), &db_);
-        held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~LockHolder() {
-        release();
-        sqlite3_close(db_);
-    }
-    bool held() const { return held_; }
-    void release() {
-        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        held_ = false;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 class StoreFiles : public test::TempDirTest {};
 

@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@ namespace village {
 namespace {
 
 namespace fs = std::filesystem;
+using test::LockHolder;
 using test::rawExec;
 using test::rawQuery;
 using test::readFile;
@@ -34,28 +34,6 @@ std::vector<fs::path> damagedFiles(const fs::path& dir) {
     }
     return out;
 }
-
-// Another program in the middle of a write: holds the store's write lock until released.
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& path) {
-        sqlite3_open(path.c_str(), &db_);
-        held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~LockHolder() {
-        release();
-        sqlite3_close(db_);
-    }
-    bool held() const { return held_; }
-    void release() {
-        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        held_ = false;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 class SharingTest : public test::TempDirTest {
 protected:

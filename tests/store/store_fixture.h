@@ -122,4 +122,26 @@ inline std::string rawQuery(const std::filesystem::path& p, const std::string& s
     return out;
 }
 
+// Another program in the middle of a write: holds the store's write lock until released.
+class LockHolder {
+public:
+    explicit LockHolder(const std::filesystem::path& path) {
+        sqlite3_open(path.c_str(), &db_);
+        held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockHolder() {
+        release();
+        sqlite3_close(db_);
+    }
+    bool held() const { return held_; }
+    void release() {
+        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        held_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
 } // namespace village::test
