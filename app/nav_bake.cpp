@@ -5,6 +5,7 @@
 #include "engine/read_file.h"
 #include "engine/runtime.h"
 #include "engine/scene_doc.h"
+#include "engine/write_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,21 +33,6 @@ std::vector<int> sceneIndices(const fs::path& assets, std::error_code& ec) {
     }
     std::sort(out.begin(), out.end());
     return out;
-}
-
-// Through a temporary beside it: a file is there whole or not at all.
-bool writeWhole(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    fs::path temp = path;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    return !ec;
 }
 
 // The key a bake carries after its magic.

@@ -1,6 +1,7 @@
 #include "engine/nav/nav_cache.h"
 
 #include "engine/checksum.h"
+#include "engine/write_file.h"
 
 #include <algorithm>
 #include <array>
@@ -47,19 +48,7 @@ std::optional<NavMeshData> readBakedNavMesh(const std::vector<unsigned char>& fi
 }
 
 bool writeBakedNavMesh(const fs::path& path, const NavMeshData& data) {
-    const std::vector<unsigned char> bytes = bakedNavMesh(data);
-    fs::path temp = path;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
+    return writeWhole(path, bakedNavMesh(data));
 }
 
 NavMeshCache::NavMeshCache(std::vector<fs::path> bakedFolders)

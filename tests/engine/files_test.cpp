@@ -1,7 +1,9 @@
-// What the game reads as a whole file, and the clock's conversion of any number to a wait.
+// What the game reads and writes as a whole file, and the clock's conversion of any number to a
+// wait.
 
 #include "engine/read_file.h"
 #include "engine/time.h"
+#include "engine/write_file.h"
 
 #include <gmock/gmock.h>
 
@@ -50,6 +52,22 @@ TEST_F(ReadWholeFile, OnlyARegularFileOfASaneSizeIsRead) {
         EXPECT_EQ(readWholeFile(r.path, &why, r.limit), std::nullopt);
         EXPECT_THAT(why, HasSubstr(r.why));
     }
+}
+
+// A bake is written whole over the earlier one; where it cannot go, the earlier one stays and no
+// temporary is left behind.
+TEST_F(ReadWholeFile, AWrittenFileIsThereWholeOrTheEarlierOneStays) {
+    const std::vector<unsigned char> bytes{'b', 'a', 'k', 'e', 0, 1};
+    std::ofstream(dir_ / "scene0.navmesh") << "earlier";
+    ASSERT_TRUE(writeWhole(dir_ / "scene0.navmesh", bytes));
+    EXPECT_EQ(readWholeFile(dir_ / "scene0.navmesh"), std::string("bake\0\1", 6));
+    fs::create_directory(dir_ / "folder");
+    std::ofstream(dir_ / "folder" / "inside") << "kept";
+    EXPECT_FALSE(writeWhole(dir_ / "folder", bytes)) << "a folder stands where it goes";
+    EXPECT_EQ(readWholeFile(dir_ / "folder" / "inside"), "kept");
+    EXPECT_FALSE(writeWhole(dir_ / "none" / "scene0.navmesh", bytes)) << "no folder to hold it";
+    EXPECT_FALSE(fs::exists(dir_ / "folder.part"));
+    EXPECT_FALSE(fs::exists(dir_ / "scene0.navmesh.part"));
 }
 
 TEST(FromSeconds, RoundsAndSaturates) {
