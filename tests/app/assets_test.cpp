@@ -2,6 +2,7 @@
 // the build's source tree.
 
 #include "app/game_host.h"
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,17 +16,12 @@ namespace fs = std::filesystem;
 
 class FindAssets : public ::testing::Test {
 protected:
-    FindAssets() {
-        std::string t = (fs::temp_directory_path() / "village-assets-test-XXXXXX").string();
-        dir_ = mkdtemp(t.data());
-    }
-    ~FindAssets() override { fs::remove_all(dir_); }
     fs::path scenes(const fs::path& at) {
         fs::create_directories(at);
         std::ofstream(at / "scene0.toml") << "";
         return at;
     }
-    fs::path dir_;
+    test::TempDir dir_{"village-assets-test"};
 };
 
 TEST_F(FindAssets, InstalledBesideTheBinaryComesFirst) {

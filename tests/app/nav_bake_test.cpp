@@ -4,6 +4,7 @@
 
 #include "app/nav_bake.h"
 #include "app/run_command.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
 
 class NavBake : public ::testing::Test {
 protected:
     NavBake() {
-        std::string t = (fs::temp_directory_path() / "village-navbake-XXXXXX").string();
-        dir_ = mkdtemp(t.data());
         assets_ = dir_ / "assets";
         fs::create_directories(assets_);
         for (const char* f : {"scene0.toml", "scene1.toml"})
             fs::copy_file(fs::path(VILLAGE_ASSETS) / f, assets_ / f);
     }
-    ~NavBake() override { fs::remove_all(dir_); }
 
     // The counts of one host booted on the copied assets, restarted once.
     NavMeshCache::Counts bootTwice() {
@@ -50,7 +43,8 @@ protected:
         return cache.counts();
     }
 
-    fs::path dir_, assets_;
+    test::TempDir dir_{"village-navbake"};
+    fs::path assets_;
 };
 
 TEST_F(NavBake, BakedMeshIsReadAtBootAndKeptOverARestart) {

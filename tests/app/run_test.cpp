@@ -1,6 +1,7 @@
 // The contract of `village run`: output, exit statuses, errors with their line, the trace.
 
 #include "app/run_command.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,12 +18,7 @@ namespace fs = std::filesystem;
 
 class Run : public ::testing::Test {
 protected:
-    Run() {
-        std::string t = (fs::temp_directory_path() / "village-run-test-XXXXXX").string();
-        dir_ = mkdtemp(t.data());
-        options.assets = VILLAGE_ASSETS;
-    }
-    ~Run() override { fs::remove_all(dir_); }
+    Run() { options.assets = VILLAGE_ASSETS; }
 
     std::string file(const std::string& name, const std::string& text) {
         const fs::path p = dir_ / name;
@@ -37,7 +33,7 @@ protected:
     }
     int run(const std::string& text) { return run(std::vector{file("t.scn", text)}); }
 
-    fs::path dir_;
+    test::TempDir dir_{"village-run-test"};
     RunOptions options;
     std::ostringstream out, err;
 };

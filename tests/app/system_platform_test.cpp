@@ -3,6 +3,7 @@
 
 #include "app/system_platform.h"
 #include "engine/trace.h"
+#include "tests/support/temp_dir.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SystemPlatform, HandsTheLinkToTheOpenerAsOneArgument) {
-    std::string t = (fs::temp_directory_path() / "village-opener-XXXXXX").string();
-    const fs::path dir = mkdtemp(t.data());
+    const test::TempDir dir("village-opener");
     const fs::path opener = dir / "opener";
     const fs::path args = dir / "args";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << args.string()
@@ -34,10 +34,7 @@ TEST(SystemPlatform, HandsTheLinkToTheOpenerAsOneArgument) {
     device.openUrl(link);
     platform.waitForOpeners();
 
-    std::ifstream in(args);
-    std::stringstream got;
-    got << in.rdbuf();
-    EXPECT_EQ(got.str(), "1\n" + link + "\n");
+    EXPECT_EQ(test::readFile(args), "1\n" + link + "\n");
     EXPECT_FALSE(fs::exists(dir / "ran"));
 
     // What the device refuses never reaches the opener.
@@ -45,7 +42,6 @@ TEST(SystemPlatform, HandsTheLinkToTheOpenerAsOneArgument) {
     device.openUrl("file:///etc/passwd");
     platform.waitForOpeners();
     EXPECT_FALSE(fs::exists(args));
-    fs::remove_all(dir);
 }
 
 TEST(SystemPlatform, AMissingOpenerOpensNothingAndTheGameGoesOn) {

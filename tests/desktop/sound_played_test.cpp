@@ -3,12 +3,12 @@
 // during the line.
 
 #include "desktop/irr.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,13 +17,6 @@ namespace village::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Near-white pixels (the subtitle's letters) in the screen's subtitle line.
 int whiteInSubtitleLine(const fs::path& png) {
@@ -47,8 +40,7 @@ int whiteInSubtitleLine(const fs::path& png) {
 TEST(SoundPlayed, FirstMeetingIsAskedForLineByLineAndSubtitled) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no virtual display (xvfb-run) on this machine";
-    const fs::path dir = fs::temp_directory_path() / ("village-sound-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const TempDir dir("village-sound");
     const std::string cmd =
         "SDL_AUDIODRIVER=dummy xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
         " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) + " play --software --scenario " +
@@ -57,14 +49,14 @@ TEST(SoundPlayed, FirstMeetingIsAskedForLineByLineAndSubtitled) {
         " --screenshot 6=" + (dir / "during.png").string() + " > " + (dir / "out.txt").string() +
         " 2> " + (dir / "err.txt").string();
     const int status = std::system(cmd.c_str());
-    const std::string err = slurp(dir / "err.txt");
+    const std::string err = readFile(dir / "err.txt");
     if (err.find("cannot open a window") != std::string::npos)
         GTEST_SKIP() << "no display could be made";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
 
     // The story starts at 0.02 s, T is pressed at 1.04 s; Pir answers 4 s later and the player
     // 13 s after that; each line ends at its length in the scene.
-    const std::string log = slurp(dir / "sound.log");
+    const std::string log = readFile(dir / "sound.log");
     std::string lines;
     std::istringstream in(log);
     for (std::string l; std::getline(in, l);)
@@ -77,7 +69,6 @@ TEST(SoundPlayed, FirstMeetingIsAskedForLineByLineAndSubtitled) {
 
     EXPECT_GT(whiteInSubtitleLine(dir / "during.png"), 50) << "Pir's words on the screen";
     EXPECT_EQ(whiteInSubtitleLine(dir / "between.png"), 0) << "no line, no subtitle";
-    fs::remove_all(dir);
 }
 
 } // namespace

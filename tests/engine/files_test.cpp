@@ -4,6 +4,7 @@
 #include "engine/read_file.h"
 #include "engine/time.h"
 #include "engine/write_file.h"
+#include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
 
@@ -20,13 +21,7 @@ using ::testing::HasSubstr;
 
 class ReadWholeFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "village-read-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    test::TempDir dir_{"village-read"};
 };
 
 TEST_F(ReadWholeFile, OnlyARegularFileOfASaneSizeIsRead) {

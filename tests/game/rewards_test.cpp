@@ -7,12 +7,12 @@
 #include "player/scPlayer.h"
 #include "script_fields.h"
 #include "state/scSave.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 
 namespace village::testing {
 namespace {
@@ -33,16 +33,12 @@ class ShortTitles : public Rewards {
 protected:
     ShortTitles() {
         namespace fs = std::filesystem;
-        dir_ = (fs::temp_directory_path() / "village-titles-XXXXXX").string();
-        EXPECT_NE(mkdtemp(dir_.data()), nullptr);
-        fs::copy_file(fs::path(VILLAGE_ASSETS) / "scene1.toml", fs::path(dir_) / "scene1.toml");
-        std::ifstream in(fs::path(VILLAGE_ASSETS) / "scene0.toml");
-        const std::string scene{std::istreambuf_iterator<char>(in), {}};
-        std::string cut = scene;
+        fs::copy_file(fs::path(VILLAGE_ASSETS) / "scene1.toml", dir_ / "scene1.toml");
+        std::string cut = test::readFile(fs::path(VILLAGE_ASSETS) / "scene0.toml");
         const auto at = cut.find("length = ", cut.find("name = \"auEndTitr\""));
         EXPECT_NE(at, std::string::npos) << "the end-titles clip was not found";
         if (at != std::string::npos) cut.replace(at, cut.find(' ', at + 9) - at, "length = 7.0");
-        std::ofstream(fs::path(dir_) / "scene0.toml") << cut;
+        std::ofstream(dir_ / "scene0.toml") << cut;
 
         GameConfig c;
         c.assets = dir_;
@@ -50,11 +46,8 @@ protected:
         for (auto& p : host_->boot()) ADD_FAILURE() << p;
         frames(1);
     }
-    ~ShortTitles() override {
-        host_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
+    ~ShortTitles() override { host_.reset(); } // the game goes before its folder
+    test::TempDir dir_{"village-titles"};
 };
 
 TEST_F(ShortTitles, RollWhileTheirMusicPlaysLookedAtEveryThreeSeconds) {

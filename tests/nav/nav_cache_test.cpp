@@ -2,6 +2,7 @@
 // checks, the tile checks before Detour sees the bytes, and the cache's choice of source.
 
 #include "engine/nav/nav_cache.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -171,11 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class NavMeshCacheTest : public ::testing::Test {
 protected:
-    NavMeshCacheTest() {
-        std::string t = (fs::temp_directory_path() / "village-navcache-XXXXXX").string();
-        dir_ = mkdtemp(t.data());
-    }
-    ~NavMeshCacheTest() override { fs::remove_all(dir_); }
     void writeFile(const std::string& name, const std::vector<unsigned char>& bytes) {
         std::ofstream(dir_ / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -189,7 +185,7 @@ protected:
         EXPECT_GT(mesh->polygonCount(), 0);
         return cache.counts();
     }
-    fs::path dir_;
+    test::TempDir dir_{"village-navcache"};
 };
 
 TEST_F(NavMeshCacheTest, TakesTheBakedFileOfTheSceneWhenItsKeyMatches) {

@@ -3,6 +3,7 @@
 // set in its own language and each speaker in his own voice.
 
 #include "tests/sound/voice_measure.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace village {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 constexpr const char* kSpeaker =
     "speaker player \"You\" \"شما\" \"Sən\" fa+m3 165 48 0 az+m3 165 48 0\n";
@@ -32,7 +24,6 @@ constexpr const char* kSpeaker =
 class MediaGen : public ::testing::Test {
 protected:
     MediaGen() {
-        dir_ = fs::temp_directory_path() / ("village-media-" + std::to_string(getpid()));
         fs::create_directories(dir_ / "assets");
         write("scene0.toml", "[[object]]\n"
                              "name = \"auT2\"\n"
@@ -56,8 +47,6 @@ protected:
         write("sounds.txt", "effect auDor synth 1.0 sawtooth 300-220 gain -12\n"
                             "music music1 pluck 120 2 A2+C4+E4 F2+A3+C4\n");
     }
-    ~MediaGen() override { fs::remove_all(dir_); }
-
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / "assets" / name, std::ios::binary) << text;
     }
@@ -67,12 +56,12 @@ protected:
                                 (dir_ / "assets").string() + " --out " + (dir_ / out).string() +
                                 " 2> " + (dir_ / "err.txt").string();
         const int status = std::system(cmd.c_str());
-        err = slurp(dir_ / "err.txt");
+        err = test::readFile(dir_ / "err.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // A made file's length in seconds, from its WAV header (22 050 Hz, 16-bit, one channel).
     double seconds(const std::string& out, const std::string& clip) {
-        const std::string wav = slurp(dir_ / out / (clip + ".wav"));
+        const std::string wav = test::readFile(dir_ / out / (clip + ".wav"));
         const std::size_t data = wav.find("data");
         if (wav.substr(0, 4) != "RIFF" || data == std::string::npos) return -1;
         std::uint32_t bytes = 0;
@@ -82,7 +71,7 @@ protected:
         return bytes / (22050.0 * 2);
     }
 
-    fs::path dir_;
+    test::TempDir dir_{"village-media"};
 };
 
 TEST_F(MediaGen, EachSoundIsFittedToItsClipAndMadeTheSameEveryTime) {
@@ -95,8 +84,8 @@ TEST_F(MediaGen, EachSoundIsFittedToItsClipAndMadeTheSameEveryTime) {
     EXPECT_NEAR(seconds("a", "music1"), 2.0, 1e-4); // a loop of two chords of a second each
     ASSERT_EQ(run("b", err), 0) << err;
     for (const char* clip : {"auT2", "auaT2", "auDor", "music1"})
-        EXPECT_EQ(slurp(dir_ / "a" / (std::string(clip) + ".wav")),
-                  slurp(dir_ / "b" / (std::string(clip) + ".wav")))
+        EXPECT_EQ(test::readFile(dir_ / "a" / (std::string(clip) + ".wav")),
+                  test::readFile(dir_ / "b" / (std::string(clip) + ".wav")))
             << clip;
 }
 
@@ -155,7 +144,7 @@ TEST_F(MediaGen, TheTwoSetsSpeakTheirOwnWordsAndAShiftRaisesTheVoice) {
                          "[[object]]\nname = \"auaT2\"\nclip = { length = 2.5 }\n"
                          "[[object]]\nname = \"auL1\"\nclip = { length = 2.5 }\n"
                          "[[object]]\nname = \"auaL1\"\nclip = { length = 2.5 }\n");
-    write("voices.txt", slurp(dir_ / "assets" / "voices.txt") +
+    write("voices.txt", test::readFile(dir_ / "assets" / "voices.txt") +
                             "auL1/auaL1 zumi \"Peace be with you, Pir.\"\n"
                             "    fa \"سلام، پیر.\"\n"
                             "    tr \"Salam, Pir.\"\n");

@@ -5,14 +5,13 @@
 #include "app/scenario_player.h"
 #include "desktop/mixer.h"
 #include "tests/support/listening_game.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace village {
 namespace {
@@ -66,11 +65,8 @@ protected:
 TEST_F(MixerTest, FirstMeetingAsksForEachLineAtItsTimeAndEndsItAtTheScenesLength) {
     launch();
     const fs::path file = fs::path(VILLAGE_ASSETS) / "scenarios" / "first_meeting.scn";
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<std::string> problems;
-    Scenario s = parseScenario(file.string(), text.str(), problems);
+    Scenario s = parseScenario(file.string(), test::readFile(file), problems);
     ASSERT_TRUE(problems.empty()) << problems.front();
     ScenarioPlayer player(game_.host());
     // The player boots afresh on the same host; the mixer stays plugged in.
@@ -86,9 +82,7 @@ TEST_F(MixerTest, FirstMeetingAsksForEachLineAtItsTimeAndEndsItAtTheScenesLength
 
 TEST_F(MixerTest, SoundLongerThanTheClipIsCutWhenTheClipEnds) {
     // A door whose file holds eleven seconds of Pir: the clip is a second and a half long.
-    const fs::path media =
-        fs::temp_directory_path() / ("village-mixer-long-" + std::to_string(getpid()));
-    fs::create_directories(media);
+    const test::TempDir media("village-mixer-long");
     fs::copy_file(fs::path(VILLAGE_MEDIA) / "auP1.wav", media / "auDor.wav",
                   fs::copy_options::overwrite_existing);
     launch(media);
@@ -100,7 +94,6 @@ TEST_F(MixerTest, SoundLongerThanTheClipIsCutWhenTheClipEnds) {
     EXPECT_FALSE(door.isPlaying());
     EXPECT_FALSE(mixer_->sounding(door));
     EXPECT_EQ(logOf({"auDor"}), (std::vector<std::string>{"0.000 play auDor", "1.500 end auDor"}));
-    fs::remove_all(media);
 }
 
 TEST_F(MixerTest, LoopsLoopStopsStopAndAReplayStartsOver) {
@@ -148,9 +141,7 @@ TEST_F(MixerTest, VolumeIsPerKindAndAppliesToWhatPlays) {
 }
 
 TEST_F(MixerTest, MissingSoundPlaysSilentlyForItsLengthAndIsNamedOnce) {
-    const fs::path media =
-        fs::temp_directory_path() / ("village-mixer-empty-" + std::to_string(getpid()));
-    fs::create_directories(media);
+    const test::TempDir media("village-mixer-empty");
     launch(media);
     Clip& line = clip("auT2");
     line.play();
@@ -165,15 +156,12 @@ TEST_F(MixerTest, MissingSoundPlaysSilentlyForItsLengthAndIsNamedOnce) {
     EXPECT_EQ(w.find(file), w.rfind(file)) << "named once: " << w;
     EXPECT_EQ(logOf({"auT2"}),
               (std::vector<std::string>{"0.000 play-silent auT2", "1.000 play-silent auT2"}));
-    fs::remove_all(media);
 }
 
 // A fifo or a folder where a sound goes is refused at once, never waited on: the start goes on
 // and the clip plays silently, said with what the file is.
 TEST_F(MixerTest, WhatIsNotASoundFileIsRefusedAtOnce) {
-    const fs::path media =
-        fs::temp_directory_path() / ("village-mixer-odd-" + std::to_string(getpid()));
-    fs::create_directories(media);
+    const test::TempDir media("village-mixer-odd");
     ASSERT_EQ(::mkfifo((media / "auT2.wav").c_str(), 0644), 0);
     fs::create_directory(media / "auaT2.wav");
     launch(media);
@@ -187,7 +175,6 @@ TEST_F(MixerTest, WhatIsNotASoundFileIsRefusedAtOnce) {
     EXPECT_NE(w.find((media / "auaT2.wav").string() + " cannot be read (it is a folder"),
               std::string::npos)
         << w;
-    fs::remove_all(media);
 }
 
 TEST_F(MixerTest, ANewSceneSilencesTheOldOnesClips) {
