@@ -323,15 +323,25 @@ class = "recB"
 object = "b"
 )";
 
-TEST(SequenceOfScript, DestroyingItsObjectEndsTheScriptsSequences) {
-    Log log;
+// Objects "a" and "b" with a recorder each; a's logs into `log`.
+class SequenceOfScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.registry.add<RecA>();
+        h.registry.add<RecB>();
+        ASSERT_TRUE(h.load(kTwoScripts));
+        a = h.scene().script<RecA>();
+        b = h.scene().script<RecB>();
+        a->log = &log;
+    }
+    Log log; // outlives the scene, whose sequences note their end in it
     Harness h;
-    h.registry.add<RecA>();
-    h.registry.add<RecB>();
-    ASSERT_TRUE(h.load(kTwoScripts));
-    auto* a = h.scene().script<RecA>();
-    auto* b = h.scene().script<RecB>();
-    a->log = b->log = &log;
+    RecA* a = nullptr;
+    RecB* b = nullptr;
+};
+
+TEST_F(SequenceOfScript, DestroyingItsObjectEndsTheScriptsSequences) {
+    b->log = &log;
     const SeqHandle ha = a->start(a->waitThenNote("s", 0.04));
     const SeqHandle hb = b->start(b->waitThenNote("s", 0.04));
     h.frames(1);
@@ -344,14 +354,7 @@ TEST(SequenceOfScript, DestroyingItsObjectEndsTheScriptsSequences) {
     EXPECT_THAT(log, ElementsAre("a.s:gone", "b.update", "b.s:end", "b.s:gone"));
 }
 
-TEST(SequenceOfScript, GoneObjectsScriptStopsAndItsWaitingSequenceNeverResumes) {
-    Log log;
-    Harness h;
-    h.registry.add<RecA>();
-    h.registry.add<RecB>();
-    ASSERT_TRUE(h.load(kTwoScripts));
-    auto* a = h.scene().script<RecA>();
-    a->log = &log;
+TEST_F(SequenceOfScript, GoneObjectsScriptStopsAndItsWaitingSequenceNeverResumes) {
     a->atStart = [](Recorder& r) { r.start(r.waitThenNote("s", 0.02)); };
     a->atUpdate = [](Recorder& r) {
         if (r.rt().frameCount() == 2) r.gameObject().destroy();
@@ -361,14 +364,7 @@ TEST(SequenceOfScript, GoneObjectsScriptStopsAndItsWaitingSequenceNeverResumes) 
     EXPECT_THAT(log, ElementsAre("a.start", "a.s:begin", "a.update", "a.update", "a.s:gone"));
 }
 
-TEST(SequenceOfScript, DestroyingItsOwnObjectFromItsStepFinishesTheStep) {
-    Log log;
-    Harness h;
-    h.registry.add<RecA>();
-    h.registry.add<RecB>();
-    ASSERT_TRUE(h.load(kTwoScripts));
-    auto* a = h.scene().script<RecA>();
-    a->log = &log;
+TEST_F(SequenceOfScript, DestroyingItsOwnObjectFromItsStepFinishesTheStep) {
     a->start(a->destroyOwnObject());
     h.frames(4);
     // The object goes in frame 1's resume; it gets no update after it.
