@@ -535,8 +535,11 @@ public:
         keys_.checkKeys(root, keys(kScene), "the scene");
         const DocNode* objects = arrayOfTables(root, "object");
         const DocNode* scripts = arrayOfTables(root, "script");
-        if (objects)
+        if (objects) {
+            desc_.objects.reserve(objects->size());
+            tables_.reserve(objects->size());
             for (const DocNode& n : *objects) declareObject(n);
+        }
         for (std::size_t i = 0; i < desc_.objects.size(); ++i) readComponents(i);
         for (std::size_t i = 0; i < desc_.objects.size(); ++i) breakParentLoop(i);
         checkReferences();
@@ -582,21 +585,23 @@ private:
 
     void declareObject(const DocNode& t) {
         keys_.checkKeys(t, keys(kObject), "an object");
-        ObjectDesc o;
+        ObjectDesc& o = desc_.objects.emplace_back(); // taken back when it is refused
         o.line = lineOf(t);
-        if (!keys_.read(t, keys(kObject, kObjectName, kObjectName + 1), o, "object") ||
-            !t.get("name"))
-            return;
-        if (o.name.empty()) {
+        bool ok = keys_.read(t, keys(kObject, kObjectName, kObjectName + 1), o, "object") &&
+                  t.get("name");
+        if (ok && o.name.empty()) {
             p_.add(o.line, "object: \"name\" is empty");
-            return;
+            ok = false;
         }
-        if (index_.contains(o.name)) {
+        if (ok && index_.contains(o.name)) {
             p_.add(o.line, "duplicate object name \"" + o.name + "\"");
+            ok = false;
+        }
+        if (!ok) {
+            desc_.objects.pop_back();
             return;
         }
-        index_.emplace(o.name, static_cast<int>(desc_.objects.size()));
-        desc_.objects.push_back(std::move(o));
+        index_.emplace(o.name, static_cast<int>(desc_.objects.size() - 1));
         tables_.push_back(&t);
     }
 
