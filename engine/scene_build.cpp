@@ -36,11 +36,11 @@ const WrittenEntry* entryOf(const std::vector<WrittenEntry>& entries, std::strin
 
 class Builder {
 public:
-    Builder(const SceneDesc& desc, Scene& scene, const ScriptRegistry& reg, SceneProblems& p)
+    Builder(SceneDesc& desc, Scene& scene, const ScriptRegistry& reg, SceneProblems& p)
         : desc_(desc), scene_(scene), reg_(reg), p_(p) {}
 
     void run() {
-        for (const ObjectDesc& d : desc_.objects) objects_.push_back(&scene_.add(d.name));
+        for (ObjectDesc& d : desc_.objects) objects_.push_back(&scene_.add(std::move(d.name)));
         for (std::size_t i = 0; i < objects_.size(); ++i)
             buildComponents(*objects_[i], desc_.objects[i]);
         for (std::size_t i = 0; i < objects_.size(); ++i) // after the volumes: it has one in front
@@ -62,17 +62,17 @@ public:
     }
 
 private:
-    void buildComponents(Object& o, const ObjectDesc& d) {
+    void buildComponents(Object& o, ObjectDesc& d) {
         if (d.active) o.setInitiallyActive(*d.active);
         if (d.parent >= 0) o.setParent(objects_[static_cast<std::size_t>(d.parent)]);
         if (d.position) o.placeAt(*d.position);
         if (d.yaw) o.setYaw(*d.yaw * 3.14159265358979323846 / 180.0);
         if (d.probes) o.setInitialProbes(*d.probes);
-        if (d.camera) o.addCamera(static_cast<const Camera&>(*d.camera));
+        if (d.camera) o.addCamera(std::move(static_cast<Camera&>(*d.camera)));
         if (d.clip) o.addClip(fromSeconds(d.clip->length), d.clip->loop, d.clip->autoplay);
         if (d.animator) buildAnimator(o, *d.animator);
-        if (d.label) o.addLabel(d.label->text);
-        if (d.input) o.addInput(d.input->text);
+        if (d.label) o.addLabel(std::move(d.label->text));
+        if (d.input) o.addInput(std::move(d.input->text));
         if (d.agent) {
             AgentSettings s;
             s.nav.speed = d.agent->speed;
@@ -83,21 +83,21 @@ private:
             o.addAgent(s);
             agents_.emplace_back(&o, d.agent->line);
         }
-        if (d.look) o.addLook(static_cast<const Look&>(*d.look));
-        if (d.ui) o.addWidget(static_cast<const Widget&>(*d.ui));
+        if (d.look) o.addLook(std::move(static_cast<Look&>(*d.look)));
+        if (d.ui) o.addWidget(std::move(static_cast<Widget&>(*d.ui)));
         if (d.volume) o.addVolume(static_cast<const Volume&>(*d.volume));
     }
 
-    void buildAnimator(Object& o, const AnimatorDesc& d) {
-        o.addAnimator(d.bools, d.triggers);
-        for (const AnimStateDesc& s : d.states) {
+    void buildAnimator(Object& o, AnimatorDesc& d) {
+        o.addAnimator(std::move(d.bools), std::move(d.triggers));
+        for (AnimStateDesc& s : d.states) {
             AnimState state;
-            state.name = s.name;
-            state.trigger = s.trigger;
+            state.name = std::move(s.name);
+            state.trigger = std::move(s.trigger);
             state.length = fromSeconds(s.length);
-            for (const AnimEventDesc& e : s.events) {
+            for (AnimEventDesc& e : s.events) {
                 AnimEvent event;
-                event.call = e.call;
+                event.call = std::move(e.call);
                 event.at = fromSeconds(e.time);
                 state.events.push_back(std::move(event));
                 events_.push_back(
@@ -415,7 +415,7 @@ private:
     // How far from a point the navigation mesh is looked for, in each direction.
     static constexpr Vec3 kOnMeshSearch{1.0, 2.0, 1.0};
 
-    const SceneDesc& desc_;
+    SceneDesc& desc_; // taken apart as it is built
     Scene& scene_;
     const ScriptRegistry& reg_;
     SceneProblems& p_;
@@ -426,7 +426,7 @@ private:
 
 } // namespace
 
-void buildScene(const SceneDesc& desc, Scene& scene, const ScriptRegistry& scripts,
+void buildScene(SceneDesc&& desc, Scene& scene, const ScriptRegistry& scripts,
                 SceneProblems& problems) {
     Builder(desc, scene, scripts, problems).run();
 }

@@ -12,7 +12,7 @@
 
 namespace village {
 
-void buildScene(const SceneDesc& desc, Scene& scene, const ScriptRegistry& scripts,
+void buildScene(SceneDesc&& desc, Scene& scene, const ScriptRegistry& scripts,
                 SceneProblems& problems);
 
 } // namespace village

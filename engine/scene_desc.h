@@ -92,6 +92,8 @@ struct ButtonDesc {
 };
 
 struct ObjectDesc {
+    // Its parts start empty without the whole being cleared first: a scene has hundreds.
+    ObjectDesc() {} // NOLINT(modernize-use-equals-default)
     std::string name;
     Line line = 0;
     std::optional<bool> active;

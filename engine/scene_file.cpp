@@ -19,8 +19,7 @@ namespace {
 std::vector<std::string> load(const SceneDoc& doc, const std::string& path, Scene& scene,
                               const ScriptRegistry& scripts) {
     SceneProblems problems(path);
-    const SceneDesc desc = readSceneDesc(doc.root(), scripts, problems);
-    buildScene(desc, scene, scripts, problems);
+    buildScene(readSceneDesc(doc.root(), scripts, problems), scene, scripts, problems);
     return problems.take();
 }
 

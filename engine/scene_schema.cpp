@@ -7,11 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <set>
 #include <span>
 #include <sstream>
 #include <type_traits>
+#include <unordered_map>
 
 namespace village {
 
@@ -538,6 +538,7 @@ public:
         if (objects) {
             desc_.objects.reserve(objects->size());
             tables_.reserve(objects->size());
+            index_.reserve(objects->size());
             for (const DocNode& n : *objects) declareObject(n);
         }
         for (std::size_t i = 0; i < desc_.objects.size(); ++i) readComponents(i);
@@ -593,7 +594,7 @@ private:
             p_.add(o.line, "object: \"name\" is empty");
             ok = false;
         }
-        if (ok && index_.contains(o.name)) {
+        if (ok && index_.contains(t.get("name")->text())) {
             p_.add(o.line, "duplicate object name \"" + o.name + "\"");
             ok = false;
         }
@@ -601,7 +602,7 @@ private:
             desc_.objects.pop_back();
             return;
         }
-        index_.emplace(o.name, static_cast<int>(desc_.objects.size() - 1));
+        index_.emplace(t.get("name")->text(), static_cast<int>(desc_.objects.size() - 1));
         tables_.push_back(&t);
     }
 
@@ -968,8 +969,8 @@ private:
     SceneProblems& p_;
     KeyReader keys_;
     SceneDesc desc_;
-    std::vector<const DocNode*> tables_; // each object's table
-    std::map<std::string, int, std::less<>> index_;
+    std::vector<const DocNode*> tables_;              // each object's table
+    std::unordered_map<std::string_view, int> index_; // the names, as the document holds them
     std::set<std::string, std::less<>> classes_;
     bool playerTaken_ = false;
 };
