@@ -90,6 +90,8 @@ constexpr SceneKey<ObjectDesc> kObject[] = {
     {.name = "agent"},
 };
 constexpr std::size_t kObjectName = 0, kObjectParent = 2, kObjectComponents = 6;
+static_assert(kObject[kObjectName].name == "name" && kObject[kObjectParent].name == "parent" &&
+              kObject[kObjectComponents].name == "camera");
 
 constexpr SceneKey<CameraDesc> kCamera[] = {
     {.name = "depth", .field = &CameraDesc::depth, .range = kCameraDepth},
@@ -99,6 +101,7 @@ constexpr SceneKey<CameraDesc> kCamera[] = {
     {.name = "offset", .field = &CameraDesc::offset, .range = kCoordinate},
 };
 constexpr std::size_t kCameraOffset = 4; // read after the pose is checked
+static_assert(kCamera[kCameraOffset].name == "offset");
 
 constexpr SceneKey<ClipDesc> kClip[] = {
     {.name = "length",
@@ -188,6 +191,8 @@ constexpr SceneKey<LookDesc> kLook[] = {
     {.name = "mesh", .field = &LookDesc::meshName},
 };
 constexpr std::size_t kLookSizeKey = 1, kLookOffset = 2, kLookProps = 12, kLookMesh = 14;
+static_assert(kLook[kLookSizeKey].name == "size" && kLook[kLookOffset].name == "offset" &&
+              kLook[kLookProps].name == "props" && kLook[kLookMesh].name == "mesh");
 
 constexpr SceneKey<LookProp> kProp[] = {
     {.name = "point", .field = &LookProp::point, .required = true},
@@ -207,6 +212,7 @@ constexpr SceneKey<WidgetDesc> kWidget[] = {
     {.name = "color", .field = &WidgetDesc::ownColor},
 };
 constexpr std::size_t kWidgetRect = 1;
+static_assert(kWidget[kWidgetRect].name == "rect");
 
 constexpr SceneKey<VolumeDesc> kVolume[] = {
     {.name = "shape",
@@ -228,6 +234,7 @@ constexpr SceneKey<ControllerDesc> kController[] = {
     {.name = "front", .field = &ControllerDesc::frontName}, // after the body is checked
 };
 constexpr std::size_t kControllerFront = 8;
+static_assert(kController[kControllerFront].name == "front");
 
 constexpr SceneKey<ButtonDesc> kButton[] = {
     {.name = "on_click",
@@ -493,6 +500,14 @@ std::span<const SceneKey<D>> keys(const SceneKey<D> (&table)[N], std::size_t fro
     return std::span<const SceneKey<D>>(table, N).subspan(from, to - from);
 }
 
+// The one key of that name, read on its own where a check of its own follows it.
+template <class D, std::size_t N>
+std::span<const SceneKey<D>> key(const SceneKey<D> (&table)[N], std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i].name == name) return std::span<const SceneKey<D>>(table + i, 1);
+    return {};
+}
+
 WrittenValue written(const DocNode& n, bool inList = false) {
     WrittenValue v;
     v.line = lineOf(n);
@@ -690,14 +705,14 @@ private:
         for (const DocNode& st : *n) {
             keys_.checkKeys(st, keys(kState), owner + "'s state");
             AnimStateDesc& s = an.states.emplace_back();
-            keys_.read(st, keys(kState, 0, 1), s, owner + "'s state");
+            keys_.read(st, key(kState, "name"), s, owner + "'s state");
             const std::string who = owner + "'s state \"" + s.name + "\"";
-            keys_.read(st, keys(kState, 1, 2), s, who);
+            keys_.read(st, key(kState, "trigger"), s, who);
             if (const DocNode* tr = st.get("trigger"); tr && tr->isText())
                 if (!contains(an.triggers, s.trigger))
                     p_.add(lineOf(*tr),
                            who + ": \"" + s.trigger + "\" is not one of the animator's triggers");
-            const bool lengthTaken = keys_.read(st, keys(kState, 2, 3), s, who);
+            const bool lengthTaken = keys_.read(st, key(kState, "length"), s, who);
             if (const DocNode* len = st.get("length"); len && lengthTaken && s.length <= 0)
                 p_.add(lineOf(*len), who + ": \"length\" must be greater than 0");
             if (const DocNode* ev = st.get("events")) {
@@ -709,8 +724,8 @@ private:
                         keys_.checkKeys(et, keys(kEvent), what);
                         AnimEventDesc& e = s.events.emplace_back();
                         e.line = lineOf(et);
-                        keys_.read(et, keys(kEvent, 0, 1), e, what);
-                        const bool timeTaken = keys_.read(et, keys(kEvent, 1, 2), e, what);
+                        keys_.read(et, key(kEvent, "call"), e, what);
+                        const bool timeTaken = keys_.read(et, key(kEvent, "time"), e, what);
                         if (const DocNode* at = et.get("time");
                             at && timeTaken &&
                             (e.time < 0 || fromSeconds(e.time) > fromSeconds(s.length)))
@@ -865,12 +880,12 @@ private:
             const ObjectDesc& o = desc_.objects[i];
             if (!o.look) continue;
             const int a = o.look->anim.empty() ? static_cast<int>(i) : find(o.look->anim);
-            const AnimatorDesc* an =
-                a < 0 ? nullptr : &*desc_.objects[static_cast<std::size_t>(a)].animator;
-            if (a >= 0 && !desc_.objects[static_cast<std::size_t>(a)].animator) an = nullptr;
+            const std::optional<AnimatorDesc>* an =
+                a < 0 ? nullptr : &desc_.objects[static_cast<std::size_t>(a)].animator;
             for (const auto& [key, line] : o.look->animKeys) {
                 if (key == "idle" || key == "moving") continue;
-                if (!an || (!contains(an->bools, key) && !contains(an->triggers, key)))
+                if (!an || !*an ||
+                    (!contains((*an)->bools, key) && !contains((*an)->triggers, key)))
                     p_.add(line, owner(o) + "'s look: \"" + key +
                                      "\" is not idle, moving, or a flag or trigger of " +
                                      "its animator");
