@@ -93,7 +93,7 @@ struct ButtonDesc {
 
 struct ObjectDesc {
     // Its parts start empty without the whole being cleared first: a scene has hundreds.
-    ObjectDesc() {} // NOLINT(modernize-use-equals-default)
+    ObjectDesc() {} // not "= default", which would clear all of it first
     std::string name;
     Line line = 0;
     std::optional<bool> active;
