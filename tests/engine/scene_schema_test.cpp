@@ -5,9 +5,12 @@
 #include "engine_fixture.h"
 
 #include "engine/controller.h"
+#include "engine/scene_doc.h"
 #include "engine/scene_file.h"
+#include "engine/scene_schema.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 namespace village::test {
 namespace {
@@ -154,6 +157,36 @@ TEST_F(SceneSchema, ARefusedValueLeavesTheDefault) {
     EXPECT_EQ(l.size, (Vec3{1, 1, 1}));
     EXPECT_EQ(l.quality, 0);
     EXPECT_EQ(scene.find("a")->controller(), nullptr); // a refused key refuses the controller
+}
+
+// The description is plain data read before anything is built: names resolved to indices, the
+// script's wire kept as written for the script to tell, lines kept for the later problems.
+TEST_F(SceneSchema, TheDescriptionIsReadWithoutBuildingAnything) {
+    h.registry.add<RecorderN<1>>();
+    const toml::table table = toml::parse("[[object]]\nname = \"door\"\n"
+                                          "volume = { shape = \"box\", size = [1, 2, 1] }\n"
+                                          "[[object]]\nname = \"knob\"\nparent = \"door\"\n"
+                                          "clip = { length = 0.5, loop = true }\n"
+                                          "[[script]]\nclass = \"recB\"\nobject = \"knob\"\n"
+                                          "wire = { target = [\"door\", 3] }\n");
+    const SceneDoc doc(table);
+    SceneProblems problems("s.toml");
+    const SceneDesc d = readSceneDesc(doc.root(), h.registry, problems);
+    ASSERT_TRUE(problems.empty());
+    ASSERT_EQ(d.objects.size(), 2u);
+    EXPECT_EQ(d.objects[0].volume->size, (Vec3{1, 2, 1}));
+    EXPECT_EQ(d.objects[0].volume->line, 3u);
+    EXPECT_EQ(d.objects[1].parent, 0);
+    EXPECT_EQ(d.objects[1].clip->length, 0.5);
+    EXPECT_TRUE(d.objects[1].clip->loop);
+    ASSERT_EQ(d.scripts.size(), 1u);
+    EXPECT_EQ(d.scripts[0].object, 1);
+    const WrittenValue& wire = d.scripts[0].wire->at(0).value;
+    ASSERT_EQ(wire.kind, WrittenValue::Kind::List);
+    EXPECT_EQ(wire.items[0].text, "door");
+    EXPECT_EQ(wire.items[1].kind, WrittenValue::Kind::Other);
+    EXPECT_EQ(wire.line, 11u);
+    EXPECT_TRUE(scene.objects().empty());
 }
 
 } // namespace
