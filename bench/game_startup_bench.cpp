@@ -1,10 +1,12 @@
 // Start-up: `village run` of a one-line scenario as a whole process, and the pieces of a start
 // inside the process (the scene file's parse, an empty physics world, the game scene booted).
 
+#include "app/game_scripts.h"
 #include "app/run_command.h"
 #include "bench_support.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene_doc.h"
+#include "engine/scene_schema.h"
 
 #include <toml++/toml.h>
 
@@ -135,6 +137,22 @@ void BM_ReadSceneBake(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadSceneBake)->Unit(benchmark::kMicrosecond);
+
+// The game scene's document read through the key tables into its description: what a bake of
+// the description in place of the document would save at most.
+void BM_ReadSceneDesc(benchmark::State& state) {
+    const std::string text = readFile(fs::path(VILLAGE_ASSETS) / "scene0.toml");
+    const toml::table table = toml::parse(std::string_view(text), std::string_view("scene0.toml"));
+    const SceneDoc doc(table);
+    const ScriptRegistry scripts = gameScripts();
+    for (auto _ : state) {
+        SceneProblems problems("scene0.toml");
+        SceneDesc desc = readSceneDesc(doc.root(), scripts, problems);
+        if (!problems.empty()) return state.SkipWithError("the scene has problems");
+        benchmark::DoNotOptimize(desc);
+    }
+}
+BENCHMARK(BM_ReadSceneDesc)->Unit(benchmark::kMicrosecond);
 
 // A restart on the same host: the navigation mesh the first boot made is used again.
 void BM_RestartGameScene(benchmark::State& state) {
