@@ -415,12 +415,6 @@ std::map<std::string, Image> generatedTextures() {
             blob.at(x, y)[3] = static_cast<std::uint8_t>(std::clamp(1 - r, 0.0, 1.0) * 150);
         }
     t["blob"] = std::move(blob);
-    // The sky dome: from haze at the horizon (the top of the picture) to deep blue overhead.
-    t["sky"] = paint(256, [](double u, double v) {
-        const Rgb c = mix({0.80, 0.86, 0.92}, {0.30, 0.50, 0.82}, std::pow(v, 0.7));
-        const double cloud = std::max(0.0, fbm(u, v, 4, 25) - 0.55) * 2.2 * (1 - v);
-        return mix(c, {1, 1, 1}, std::min(1.0, cloud));
-    });
     return t;
 }
 

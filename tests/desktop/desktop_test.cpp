@@ -370,6 +370,12 @@ TEST_F(Played, ADamagedBakedFileIsNamed) {
              fs::copy_options::recursive);
     const fs::path clip = assets / "art" / "0ad_idle.psa";
     fs::resize_file(clip, 40);
+    const fs::path model = assets / "art" / "mdl_house.vmdl";
+    {
+        std::fstream f(model, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(64);
+        f.put('\x33');
+    }
     std::string out;
     const int status = play("--assets " + assets.string() + " --quit-at 1", out);
     if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
@@ -378,6 +384,8 @@ TEST_F(Played, ADamagedBakedFileIsNamed) {
     const std::string err = slurp(dir / "err.txt");
     EXPECT_NE(err.find(clip.string() + ":1: the PSA animation is cut short; build again"),
               std::string::npos)
+        << err;
+    EXPECT_NE(err.find(model.string() + ":1: the baked model is damaged"), std::string::npos)
         << err;
 }
 
