@@ -156,11 +156,12 @@ public:
         }
     }
 
-    // What is added until endRepeat() is one copy of a row: copies `step` apart while `room` −
-    // i·`every` > 0.
-    void repeat(const std::string& tex, Affine room, float every, std::array<float, 3> step) {
+    // What is added until endRepeat() is the first of a row of copies `step` apart, one at
+    // every `every` from `from` to short of `to`.
+    void repeat(const std::string& tex, Affine from, Affine to, float every,
+                std::array<float, 3> step) {
         ModelBuffer& b = buffer(tex, true);
-        b.repeatWhile = room, b.every = every, b.step = step;
+        b.from = from, b.to = to, b.every = every, b.step = step;
         repeating_ = true;
     }
     void endRepeat() { repeating_ = false; }
@@ -224,8 +225,8 @@ Model build(const std::string& name) {
         b.box(tex, {-h.x - 0.15f, h.y + 0.15f, -h.z - 0.15f},
               {h.x + 0.15f, h.y + 0.4f, -h.z + 0.05f}, 2.5f);
         // A pair of beam ends every 0.9 m from 0.5 m in, to 0.2 m short of the far wall.
-        b.repeat("wood", h.x * 2 - 0.7f, 0.9f, {0.9f, 0, 0});
         const Affine x = -h.x + 0.5f;
+        b.repeat("wood", x, h.x - 0.2f, 0.9f, {0.9f, 0, 0});
         for (float side : {-1.0f, 1.0f})
             b.box("wood", {x - 0.08f, h.y - 0.35f, h.z * side - 0.25f},
                   {x + 0.08f, h.y - 0.2f, h.z * side + 0.25f}, 1.0f, rgb(200, 170, 140));
@@ -280,8 +281,8 @@ Model build(const std::string& name) {
         for (Affine x : {-h.x + 0.04f, h.x - 0.04f})
             b.box("wood", {x - 0.04f, -h.y, k(-0.04f)}, {x + 0.04f, h.y, k(0.04f)}, 1);
         // A rung every 35 cm from 30 cm up, to the top.
-        b.repeat("wood", h.y * 2 - 0.3f, 0.35f, {0, 0.35f, 0});
         const Affine y = -h.y + 0.3f;
+        b.repeat("wood", y, h.y, 0.35f, {0, 0.35f, 0});
         b.box("wood", {-h.x, y - 0.025f, k(-0.025f)}, {h.x, y + 0.025f, k(0.025f)}, 1);
         b.endRepeat();
     } else if (name == "tap") {

@@ -7,7 +7,7 @@ namespace village::art {
 
 namespace {
 constexpr char kMagic[4] = {'V', 'M', 'D', 'L'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr int kMaxCopies = 4096; // a beam every metre of a house 4 km long
 
 std::uint64_t fnv(const unsigned char* p, std::size_t n) {
@@ -86,9 +86,8 @@ private:
 
 int ModelBuffer::copies(const std::array<float, 3>& h) const {
     if (every <= 0) return 1;
-    const float room = repeatWhile.at(h);
     int n = 0;
-    while (n < kMaxCopies && room - static_cast<float>(n) * every > 0) ++n;
+    for (float x = from.at(h), end = to.at(h); x < end && n < kMaxCopies; x += every) ++n;
     return n;
 }
 
@@ -100,7 +99,7 @@ std::string writeModel(const Model& m) {
     for (const ModelBuffer& b : m.buffers) {
         w.text(b.texture);
         w.u8(static_cast<std::uint8_t>((b.lookTexture ? 1 : 0) | (b.twoSided ? 2 : 0)));
-        w.affine(b.repeatWhile);
+        w.affine(b.from), w.affine(b.to);
         w.f32(b.every);
         for (float s : b.step) w.f32(s);
         w.u32(static_cast<std::uint32_t>(b.vertices.size()));
@@ -146,12 +145,12 @@ std::optional<Model> readModel(std::span<const unsigned char> bytes, std::string
         return std::nullopt;
     }
     Model m;
-    m.buffers.resize(r.count(40));
+    m.buffers.resize(r.count(58));
     for (ModelBuffer& b : m.buffers) {
         b.texture = r.text();
         const std::uint8_t flags = r.u8();
         b.lookTexture = flags & 1, b.twoSided = flags & 2;
-        b.repeatWhile = r.affine();
+        b.from = r.affine(), b.to = r.affine();
         b.every = r.f32();
         for (float& s : b.step) s = r.f32();
         b.vertices.resize(r.count(97));

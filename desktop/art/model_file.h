@@ -34,8 +34,9 @@ struct ModelBuffer {
     std::string texture;      // a texture of the art, or the look's default when lookTexture
     bool lookTexture = false; // the look's texture where it names one
     bool twoSided = false;
-    // Copies 0, 1, ... each `step` further, while `repeatWhile` − i·`every` > 0; every = 0: one.
-    Affine repeatWhile;
+    // Copies `step` apart, as many as a row from `from` to short of `to` at every `every` has;
+    // every = 0: one.
+    Affine from, to;
     float every = 0;
     std::array<float, 3> step{};
     std::vector<ModelVertex> vertices;
