@@ -94,7 +94,8 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
         caster->getLightData().CastShadows = true;
         smgr_.setShadowColor(video::SColor(110, 0, 0, 0));
     }
-    // The sky: a box of a clear desert day round the eyes, its faces clamped so no seam shows.
+    // The sky: a box of a clear desert day round the eyes (Irrlicht clamps its faces at their
+    // edges, so no seam shows).
     video::ITexture* face[6];
     int faces = 0;
     for (const char* n : {"skyTop", "skyBottom", "skyLeft", "skyRight", "skyFront", "skyBack"})

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <fstream>
-#include <numbers>
 #include <sstream>
 
 namespace village::art {
