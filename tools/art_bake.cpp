@@ -469,6 +469,22 @@ constexpr Take kTakes[] = {
     {"sky", "skyTop", "art/textures/skies/desert/top.dds.cached.dds"},
 };
 
+// Half as wide and high, each texel the mean of four: the sky at 512 texels a face costs the
+// software renderer a third less than at 1024 and looks the same at 1280x720.
+Image halved(const Image& img) {
+    Image out;
+    out.w = img.w / 2, out.h = img.h / 2;
+    out.rgba.resize(static_cast<std::size_t>(out.w) * out.h * 4);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            for (int k = 0; k < 4; ++k)
+                out.at(x, y)[k] = static_cast<std::uint8_t>(
+                    (img.at(2 * x, 2 * y)[k] + img.at(2 * x + 1, 2 * y)[k] +
+                     img.at(2 * x, 2 * y + 1)[k] + img.at(2 * x + 1, 2 * y + 1)[k] + 2) /
+                    4);
+    return out;
+}
+
 // A face turned by 270 degrees (three quarters clockwise).
 Image turned270(const Image& img) {
     Image out;
@@ -614,6 +630,7 @@ int main(int argc, char** argv) {
                 bleed(*img);
             else
                 for (std::size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = 255;
+            if (kind == "sky" && img->w > 512) *img = halved(*img);
             if (std::string(t.name) == "skyTop") *img = turned270(*img);
             file = "0ad_" + std::string(t.name) + ".tga";
             if (!writeTga(out / file, *img)) return 1;
