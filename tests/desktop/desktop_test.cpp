@@ -280,10 +280,11 @@ TEST_F(Played, TheDemoLooksAndRunsAsTheRunnerPlaysIt) {
     EXPECT_GT(start.difference(walked, 0, 100, 156, 620), 8.0);
 }
 
-// How much of a picture shows a colour of the given proportions (a person's clothes, shaded).
+// How much of a picture shows a colour of the given proportions (a person's clothes, shaded),
+// under its top 270 rows: the sky's haze above the houses is of a grey-blue robe's hue.
 double share(const Picture& p, double greenPerRed, double bluePerRed) {
     int hits = 0, all = 0;
-    for (int y = 0; y < 720; y += 4)
+    for (int y = 270; y < 720; y += 4)
         for (int x = 0; x < 1280; x += 4, ++all) {
             const auto c = p.at(x, y);
             const double r = c.getRed();
