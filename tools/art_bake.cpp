@@ -649,7 +649,18 @@ int main(int argc, char** argv) {
         list << (kind == "sky" ? "texture" : kind) << " " << t.name << " " << file << " "
              << crcOf(out / file) << "\n";
     }
+    // What an older bake wrote and this one does not (the dome's sky) goes, not to be installed.
+    const std::string written = list.str();
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const auto& e : fs::directory_iterator(out, ec)) {
+        const std::string name = e.path().filename().string();
+        const bool ours =
+            name.starts_with("tex_") || name.starts_with("0ad_") || name.starts_with("mdl_");
+        if (ours && written.find(" " + name + " ") == std::string::npos) stale.push_back(e.path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
     std::ofstream cat(catalogue);
-    cat << list.str();
+    cat << written;
     return cat ? 0 : 1;
 }

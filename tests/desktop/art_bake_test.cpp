@@ -80,6 +80,13 @@ TEST_F(ArtBake, TheSameBytesEveryRunAndNoRebakeWhenNothingChanged) {
         ASSERT_EQ(bake(VILLAGE_0AD_ZIP, dir / "a"), 0);
         EXPECT_EQ(slurp(dir / "a" / file), slurp(dir / "b" / file)) << file;
     }
+    // A file an older bake wrote that this one does not (an older key) goes with the new bake.
+    std::ofstream(dir / "a" / "tex_sky.tga") << "the dome's sky";
+    std::string catalogue2 = slurp(dir / "a" / "art.txt");
+    std::ofstream(dir / "a" / "art.txt") << "key old" << catalogue2.substr(catalogue2.find('\n'));
+    ASSERT_EQ(bake(VILLAGE_0AD_ZIP, dir / "a"), 0);
+    EXPECT_FALSE(fs::exists(dir / "a" / "tex_sky.tga"));
+    EXPECT_EQ(slurp(dir / "a" / "art.txt"), catalogue);
     // The baked house fits any size: beam ends every 0.9 m along its length, none on a hut.
     std::string error;
     const std::string house = slurp(dir / "a" / "mdl_house.vmdl");
