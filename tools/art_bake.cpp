@@ -469,8 +469,8 @@ constexpr Take kTakes[] = {
     {"sky", "skyTop", "art/textures/skies/desert/top.dds.cached.dds"},
 };
 
-// Half as wide and high, each texel the mean of four: the sky at 512 texels a face costs the
-// software renderer a third less than at 1024 and looks the same at 1280x720.
+// Half as wide and high, each texel the mean of four: the sky at 512 texels a face takes a
+// quarter of the memory it takes at 1024 and looks the same at 1280x720.
 Image halved(const Image& img) {
     Image out;
     out.w = img.w / 2, out.h = img.h / 2;
