@@ -94,10 +94,16 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
         caster->getLightData().CastShadows = true;
         smgr_.setShadowColor(video::SColor(110, 0, 0, 0));
     }
-    // The sky: a dome from haze at the horizon to blue overhead, always round the eyes.
-    if (video::ITexture* sky = art_->texture("sky")) {
-        scene::ISceneNode* dome = smgr_.addSkyDomeSceneNode(sky, 24, 8, 1.0f, 1.1f, 100.0f);
-        dome->setMaterialFlag(video::EMF_FOG_ENABLE, false);
+    // The sky: a box of a clear desert day round the eyes (Irrlicht clamps its faces at their
+    // edges, so no seam shows).
+    video::ITexture* face[6];
+    int faces = 0;
+    for (const char* n : {"skyTop", "skyBottom", "skyLeft", "skyRight", "skyFront", "skyBack"})
+        faces += (face[faces] = art_->texture(n)) != nullptr;
+    if (faces == 6) {
+        scene::ISceneNode* sky =
+            smgr_.addSkyBoxSceneNode(face[0], face[1], face[2], face[3], face[4], face[5]);
+        sky->setMaterialFlag(video::EMF_FOG_ENABLE, false);
     }
     camera_ = smgr_.addCameraSceneNode();
     camera_->setNearValue(0.3f);
@@ -215,7 +221,7 @@ scene::SMesh* WorldView::primitive(LookShape shape, core::vector3df size, video:
 bool WorldView::checkLook(const Look& l) {
     const std::size_t before = problems_.size();
     const bool figure = !l.model.empty() && art_->hasPart(l.model);
-    if (!l.model.empty() && !figure && !art::isModel(l.model))
+    if (!l.model.empty() && !figure && !art_->hasModel(l.model))
         problems_.push_back(l.where + ": no model \"" + l.model + "\" in the art");
     if (!l.texture.empty() && !art_->hasTexture(l.texture))
         problems_.push_back(l.where + ": no texture \"" + l.texture + "\" in the art");
@@ -232,11 +238,11 @@ bool WorldView::checkLook(const Look& l) {
                 problems_.push_back(l.where + ": no texture \"" + p.texture + "\" in the art");
             continue;
         }
-        if (!figure && art::isModel(l.model)) {
+        if (!figure && art_->hasModel(l.model)) {
             if (p.point != "top")
                 problems_.push_back(l.where + ": the model \"" + l.model +
                                     "\" has no attach point \"" + p.point + "\" (top)");
-            if (!art::isModel(p.model))
+            if (!art_->hasModel(p.model))
                 problems_.push_back(l.where + ": no prop model \"" + p.model + "\" in the art");
             continue;
         }

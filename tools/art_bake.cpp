@@ -1,10 +1,14 @@
-// The game's art, baked at build time into one folder: the textures of the village drawn by our
-// own code (ground, street, walls, wood, roofs, stone, hills, the sky), and the villagers, trees
-// and their animations taken out of Debian's 0ad-data package (CC BY-SA 3.0, Wildfire Games):
-// meshes and animations copied as they are, textures decoded from DDS. Writes art.txt, the
-// catalogue the game reads, last; an unchanged input (the key in art.txt) is not baked again.
+// The game's art, baked at build time into one folder: the textures and the models of the
+// village drawn by our own code (ground, street, walls, wood, roofs, stone, hills; houses, doors,
+// the car, the cart and the items), and the villagers, trees, their animations and the sky box
+// taken out of Debian's 0ad-data package (CC BY-SA 3.0, Wildfire Games): meshes and animations
+// copied as they are, textures decoded from DDS. Writes art.txt, the catalogue the game reads,
+// last, with each file's checksum; an unchanged input (the key in art.txt) is not baked again,
+// unless a baked file went missing or was damaged.
 //
 //   art_bake --zip PUBLIC.ZIP --out DIR
+
+#include "tools/art_models.h"
 
 #include <zlib.h>
 
@@ -28,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raised with every change to what the bake writes, so an old bake is made again.
-constexpr const char* kBakeVersion = "art-7";
+constexpr const char* kBakeVersion = "art-8";
 
 using Bytes = std::vector<unsigned char>;
 
@@ -121,6 +125,9 @@ struct Image {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
     std::uint8_t* at(int x, int y) { return &rgba[(static_cast<std::size_t>(y) * w + x) * 4]; }
+    const std::uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+    }
 };
 
 // DXT1/3/5 (the package's textures), only the largest picture; alpha kept as it is.
@@ -408,12 +415,6 @@ std::map<std::string, Image> generatedTextures() {
             blob.at(x, y)[3] = static_cast<std::uint8_t>(std::clamp(1 - r, 0.0, 1.0) * 150);
         }
     t["blob"] = std::move(blob);
-    // The sky dome: from haze at the horizon (the top of the picture) to deep blue overhead.
-    t["sky"] = paint(256, [](double u, double v) {
-        const Rgb c = mix({0.80, 0.86, 0.92}, {0.30, 0.50, 0.82}, std::pow(v, 0.7));
-        const double cloud = std::max(0.0, fbm(u, v, 4, 25) - 0.55) * 2.2 * (1 - v);
-        return mix(c, {1, 1, 1}, std::min(1.0, cloud));
-    });
     return t;
 }
 
@@ -459,11 +460,73 @@ constexpr Take kTakes[] = {
     {"texture", "cap", "art/textures/skins/props/helmet/pers_kidaris_1.png.cached.dds"},
     {"cutout", "olive", "art/textures/skins/gaia/tree_olive.png.cached.dds"},
     {"cutout", "poplar", "art/textures/skins/gaia/poplar_01.png.cached.dds"},
+    // The sky box of a clear desert day. Its left and right faces are the other way round from
+    // the game's, its top turned a quarter against theirs; it has no bottom (made here).
+    {"sky", "skyFront", "art/textures/skies/desert/front.dds.cached.dds"},
+    {"sky", "skyBack", "art/textures/skies/desert/back.dds.cached.dds"},
+    {"sky", "skyLeft", "art/textures/skies/desert/right.dds.cached.dds"},
+    {"sky", "skyRight", "art/textures/skies/desert/left.dds.cached.dds"},
+    {"sky", "skyTop", "art/textures/skies/desert/top.dds.cached.dds"},
 };
+
+// Half as wide and high, each texel the mean of four: the sky at 512 texels a face takes a
+// quarter of the memory it takes at 1024 and looks the same at 1280x720.
+Image halved(const Image& img) {
+    Image out;
+    out.w = img.w / 2, out.h = img.h / 2;
+    out.rgba.resize(static_cast<std::size_t>(out.w) * out.h * 4);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            for (int k = 0; k < 4; ++k)
+                out.at(x, y)[k] = static_cast<std::uint8_t>(
+                    (img.at(2 * x, 2 * y)[k] + img.at(2 * x + 1, 2 * y)[k] +
+                     img.at(2 * x, 2 * y + 1)[k] + img.at(2 * x + 1, 2 * y + 1)[k] + 2) /
+                    4);
+    return out;
+}
+
+// A face turned by 270 degrees (three quarters clockwise).
+Image turned270(const Image& img) {
+    Image out;
+    out.w = img.h, out.h = img.w;
+    out.rgba.resize(img.rgba.size());
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) std::memcpy(out.at(x, y), img.at(out.h - 1 - y, x), 4);
+    return out;
+}
+
+// The ground under the horizon in one colour: the mean of the lowest rows of a side face.
+Image bottomOf(Image& side) {
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (int y = side.h - side.h / 8; y < side.h; ++y)
+        for (int x = 0; x < side.w; ++x, ++n)
+            for (int k = 0; k < 3; ++k) sum[k] += side.at(x, y)[k];
+    Image out;
+    out.w = out.h = 64;
+    out.rgba.assign(64 * 64 * 4, 255);
+    for (std::size_t i = 0; i < out.rgba.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            out.rgba[i + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(sum[k] / n + 0.5);
+    return out;
+}
 
 std::uint64_t fnv(std::uint64_t h, const std::string& s) {
     for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
     return h;
+}
+
+std::string crcOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "-";
+    uLong crc = crc32(0, nullptr, 0);
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()),
+                    static_cast<uInt>(in.gcount()));
+    char b[9];
+    std::snprintf(b, sizeof b, "%08lx", static_cast<unsigned long>(crc));
+    return b;
 }
 
 std::string hex(std::uint64_t v) {
@@ -515,9 +578,14 @@ int main(int argc, char** argv) {
         std::ifstream old(catalogue);
         std::string first;
         if (std::getline(old, first) && first == "key " + hex(key)) {
+            // Every file there and as it was written: one gone or damaged is baked again.
             bool whole = true;
-            std::string kind, name, file;
-            while (old >> kind >> name >> file) whole = whole && fs::exists(out / file);
+            std::string line;
+            while (whole && std::getline(old, line)) {
+                std::istringstream ls(line);
+                std::string kind, name, file, crc;
+                whole = (ls >> kind >> name >> file >> crc) && crcOf(out / file) == crc;
+            }
             if (whole) return 0; // baked from these inputs already
         }
     }
@@ -530,7 +598,18 @@ int main(int argc, char** argv) {
             std::cerr << "art_bake: cannot write " << (out / file).string() << "\n";
             return 1;
         }
-        list << "texture " << name << " " << file << "\n";
+        list << "texture " << name << " " << file << " " << crcOf(out / file) << "\n";
+    }
+    for (auto& [name, model] : village::art::generatedModels()) {
+        const std::string file = "mdl_" + name + ".vmdl";
+        std::ofstream f(out / file, std::ios::binary);
+        f << village::art::writeModel(model);
+        if (!f.flush()) {
+            std::cerr << "art_bake: cannot write " << (out / file).string() << "\n";
+            return 1;
+        }
+        f.close();
+        list << "model " << name << " " << file << " " << crcOf(out / file) << "\n";
     }
     for (const Take& t : kTakes) {
         std::optional<Bytes> data = zip.read(t.file);
@@ -541,7 +620,7 @@ int main(int argc, char** argv) {
         }
         const std::string kind = t.kind;
         std::string file;
-        if (kind == "texture" || kind == "cutout") {
+        if (kind == "texture" || kind == "cutout" || kind == "sky") {
             std::optional<Image> img = decodeDds(*data);
             if (!img) {
                 std::cerr << "art_bake: " << t.file << ": not a texture this bake reads\n";
@@ -551,8 +630,15 @@ int main(int argc, char** argv) {
                 bleed(*img);
             else
                 for (std::size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = 255;
+            if (kind == "sky" && img->w > 512) *img = halved(*img);
+            if (std::string(t.name) == "skyTop") *img = turned270(*img);
             file = "0ad_" + std::string(t.name) + ".tga";
             if (!writeTga(out / file, *img)) return 1;
+            if (std::string(t.name) == "skyFront") {
+                if (!writeTga(out / "0ad_skyBottom.tga", bottomOf(*img))) return 1;
+                list << "texture skyBottom 0ad_skyBottom.tga " << crcOf(out / "0ad_skyBottom.tga")
+                     << "\n";
+            }
         } else {
             file = "0ad_" + std::string(t.name) + (kind == "part" ? ".pmd" : ".psa");
             std::ofstream f(out / file, std::ios::binary);
@@ -560,9 +646,21 @@ int main(int argc, char** argv) {
                     static_cast<std::streamsize>(data->size()));
             if (!f) return 1;
         }
-        list << (kind == "cutout" ? "cutout" : kind) << " " << t.name << " " << file << "\n";
+        list << (kind == "sky" ? "texture" : kind) << " " << t.name << " " << file << " "
+             << crcOf(out / file) << "\n";
     }
+    // What an older bake wrote and this one does not (the dome's sky) goes, not to be installed.
+    const std::string written = list.str();
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const auto& e : fs::directory_iterator(out, ec)) {
+        const std::string name = e.path().filename().string();
+        const bool ours =
+            name.starts_with("tex_") || name.starts_with("0ad_") || name.starts_with("mdl_");
+        if (ours && written.find(" " + name + " ") == std::string::npos) stale.push_back(e.path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
     std::ofstream cat(catalogue);
-    cat << list.str();
+    cat << written;
     return cat ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The baked art the desktop draws with (the folder art_bake writes): textures by name, the
-// figures' parts and clips read once, and the generated models by name. Names that the scene's
+// figures' parts, clips and generated models read once. Names that the scene's
 // looks may use are known here, so a look naming what is not there is told at load.
 
+#include "desktop/art/model_file.h"
 #include "desktop/art/skin.h"
 #include "desktop/irr.h"
 
@@ -25,9 +26,11 @@ public:
     bool isCutout(const std::string& name) const;
     bool hasPart(const std::string& name) const { return parts_.count(name) > 0; }
     bool hasClip(const std::string& name) const;
+    bool hasModel(const std::string& name) const { return models_.count(name) > 0; }
     irr::video::ITexture* texture(const std::string& name);
     const Pmd* part(const std::string& name) const;
     const Psa* clip(const std::string& name) const;
+    const Model* model(const std::string& name) const;
 
     // The clips that are built here rather than read: a pose or a move of the whole figure.
     static bool builtClip(const std::string& name);
@@ -40,16 +43,16 @@ private:
     std::map<std::string, std::string> files_; // "kind name" -> file
     std::map<std::string, Pmd> parts_;
     std::map<std::string, Psa> clips_;
+    std::map<std::string, Model> models_;
     std::map<std::string, irr::video::ITexture*> textures_;
     std::vector<std::string> problems_;
 };
 
-// The generated models: house, door, box, land, ladder, tap, car, cart and the items. Size is
-// the look's; the model is drawn with `texture` where it has one texture of its own choice, and
-// tinted with `tint`. nullptr for a name that is none of them.
+// A generated model of the bake (house, door, box, land, ladder, tap, car, cart, the items) fitted
+// to a look's size; drawn with `texture` where it has one texture of its own choice, and tinted
+// with `tint`. nullptr for a name that is none of them.
 irr::scene::SMesh* buildModel(Library& lib, const std::string& name, irr::core::vector3df size,
                               const std::string& texture, irr::video::SColor tint);
-bool isModel(const std::string& name);
 
 // The sun's light baked into a buffer's vertex colours, times `tint`.
 void shade(irr::scene::IMeshBuffer& buf, irr::video::SColor tint);

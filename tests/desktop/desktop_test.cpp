@@ -280,10 +280,11 @@ TEST_F(Played, TheDemoLooksAndRunsAsTheRunnerPlaysIt) {
     EXPECT_GT(start.difference(walked, 0, 100, 156, 620), 8.0);
 }
 
-// How much of a picture shows a colour of the given proportions (a person's clothes, shaded).
+// How much of a picture shows a colour of the given proportions (a person's clothes, shaded),
+// under its top 270 rows: the sky's haze above the houses is of a grey-blue robe's hue.
 double share(const Picture& p, double greenPerRed, double bluePerRed) {
     int hits = 0, all = 0;
-    for (int y = 0; y < 720; y += 4)
+    for (int y = 270; y < 720; y += 4)
         for (int x = 0; x < 1280; x += 4, ++all) {
             const auto c = p.at(x, y);
             const double r = c.getRed();
@@ -370,6 +371,12 @@ TEST_F(Played, ADamagedBakedFileIsNamed) {
              fs::copy_options::recursive);
     const fs::path clip = assets / "art" / "0ad_idle.psa";
     fs::resize_file(clip, 40);
+    const fs::path model = assets / "art" / "mdl_house.vmdl";
+    {
+        std::fstream f(model, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(64);
+        f.put('\x33');
+    }
     std::string out;
     const int status = play("--assets " + assets.string() + " --quit-at 1", out);
     if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
@@ -378,6 +385,8 @@ TEST_F(Played, ADamagedBakedFileIsNamed) {
     const std::string err = slurp(dir / "err.txt");
     EXPECT_NE(err.find(clip.string() + ":1: the PSA animation is cut short; build again"),
               std::string::npos)
+        << err;
+    EXPECT_NE(err.find(model.string() + ":1: the baked model is damaged"), std::string::npos)
         << err;
 }
 
