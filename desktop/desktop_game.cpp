@@ -85,19 +85,24 @@ bool softwareGl() {
     return false;
 }
 
+// A window of width x height cut to the nearest one that the display's room holds, inside
+// the window manager's frame; said in one line when it is cut.
+void fitToDisplay(int& width, int& height, const WindowRoom& room, std::ostream& err) {
+    const int maxW = room.innerWidth(), maxH = room.innerHeight();
+    if (maxW <= 0 || maxH <= 0 || (width <= maxW && height <= maxH)) return;
+    const int wantW = width, wantH = height;
+    width = std::min(width, maxW), height = std::min(height, maxH);
+    err << "village play: the display holds a window of at most " << maxW << "x" << maxH
+        << "; making it " << width << "x" << height << ", not " << wantW << "x" << wantH << "\n";
+}
+
 IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream& err) {
     const core::dimension2du screen = desktopSize();
     SIrrlichtCreationParameters p;
     if (w.fullscreen && screen.Width > 0) {
         w.width = static_cast<int>(screen.Width), w.height = static_cast<int>(screen.Height);
-    } else if (screen.Width > 0 && (static_cast<u32>(w.width) > screen.Width ||
-                                    static_cast<u32>(w.height) > screen.Height)) {
-        const int wantW = w.width, wantH = w.height;
-        w.width = std::min(w.width, static_cast<int>(screen.Width));
-        w.height = std::min(w.height, static_cast<int>(screen.Height));
-        err << "village play: the display is " << screen.Width << "x" << screen.Height
-            << ", too small for a " << wantW << "x" << wantH << " window; opening " << w.width
-            << "x" << w.height << "\n";
+    } else if (WindowRoom room; windowRoom(room)) {
+        fitToDisplay(w.width, w.height, room, err);
     }
     p.WindowSize = core::dimension2du(static_cast<u32>(w.width), static_cast<u32>(w.height));
     // OpenGL's window fills the screen through the window manager (fillScreen), so it can go
@@ -487,22 +492,16 @@ private:
         resizeWanted_ = true;
     }
 
-    // The window to windowedW_ x windowedH_, or the nearest the display holds.
+    // The window to windowedW_ x windowedH_, or the nearest the display holds, placed whole on
+    // it; the software renderer's new window is placed by the window manager.
     void resizeWindow() {
         resizeWanted_ = false;
-        const core::dimension2du screen = desktopSize();
-        if (screen.Width > 0 && (static_cast<u32>(windowedW_) > screen.Width ||
-                                 static_cast<u32>(windowedH_) > screen.Height)) {
-            const int wantW = windowedW_, wantH = windowedH_;
-            windowedW_ = std::min(windowedW_, static_cast<int>(screen.Width));
-            windowedH_ = std::min(windowedH_, static_cast<int>(screen.Height));
-            err_ << "village play: the display is " << screen.Width << "x" << screen.Height
-                 << ", too small for a " << wantW << "x" << wantH << " window; making it "
-                 << windowedW_ << "x" << windowedH_ << "\n";
-        }
+        WindowRoom room;
+        if (windowRoom(room)) fitToDisplay(windowedW_, windowedH_, room, err_);
         if (driver_->getDriverType() == video::EDT_OPENGL) {
             const video::SExposedVideoData& x = driver_->getExposedVideoData();
-            sizeWindow(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window, windowedW_, windowedH_);
+            sizeWindow(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window, windowedW_, windowedH_,
+                       room);
             wish_.width = windowedW_, wish_.height = windowedH_;
         } else { // the software renderer's window keeps its size: a new one
             WindowWish next = wish_;
