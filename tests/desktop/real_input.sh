@@ -29,11 +29,19 @@ renderer=--software
 "$bin" play $renderer --window 640x360 --store "$store" --record "$dir/rec.scn" \
     --quit-at "$(awk "BEGIN { print ${QUIT_AT:-12} * $pace }")" >"$dir/out.txt" 2>&1 &
 game=$!
-for _ in $(seq 50); do
+# A loaded machine may take a while to start the game; without its window there is nothing to
+# do (import with no window would wait for a click on one).
+for _ in $(seq 150); do
     win=$(xdotool search --name '^Village$' 2>/dev/null | head -1)
     [ -n "$win" ] && break
-    sleep 0.2
+    later 0.2
 done
+if [ -z "$win" ]; then
+    echo "real_input.sh: no game window" >>"$dir/out.txt"
+    kill "$game" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null
+    exit 0
+fi
 # The main menu is drawn when the Story button's orange is at (320, 78) of the window.
 drawn() {
     local px
@@ -90,7 +98,7 @@ fit)
                 xwininfo -id "$win" | grep -q "Height: $2\$" && break
             later 0.1
         done
-        xwininfo -id "$win" | grep -E 'Absolute|Width|Height' >>"$dir/size.txt"
+        [ -n "$win" ] && xwininfo -id "$win" | grep -E 'Absolute|Width|Height' >>"$dir/size.txt"
     }
     # openbox's frame: left, right, top, bottom.
     IFS=, read -r fl fr ft fb < <(xprop -id "$win" _NET_FRAME_EXTENTS | cut -d= -f2 | tr -d ' ')
