@@ -45,6 +45,8 @@ constexpr int kVsyncCap = 240;
 constexpr int kMenuCap = 30;
 // Frames the loop catches up at most after a stall, so the game never races ahead.
 constexpr int kMaxCatchUp = 5;
+// How long a quality level holds before the window is made again for its smoothing.
+constexpr auto kQualitySettles = std::chrono::milliseconds(1800);
 
 bool hasDisplay() {
     const char* d = std::getenv("DISPLAY");
@@ -59,8 +61,8 @@ struct WindowWish {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool software = false;
-    bool vsync = false; // the driver waits for the display at each swap
-    bool smooth = true; // 4x multisampling, for the Good preset
+    bool vsync = false;  // the driver waits for the display at each swap
+    bool smooth = false; // 4x multisampling, for the Good preset
 };
 
 // The receiver must exist before the device; it hands events to the game once there is one.
@@ -76,13 +78,15 @@ core::dimension2du desktopSize() {
     return {static_cast<u32>(w), static_cast<u32>(h)};
 }
 
-// Mesa's rasterisers on the processor (llvmpipe, softpipe, swrast).
-bool softwareGl() {
-    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string renderer = r ? r : "";
-    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
-        if (renderer.find(name) != std::string::npos) return true;
-    return false;
+// A window of width x height cut to the nearest one that the display's room holds, inside
+// the window manager's frame; said in one line when it is cut.
+void fitToDisplay(int& width, int& height, const WindowRoom& room, std::ostream& err) {
+    const int maxW = room.innerWidth(), maxH = room.innerHeight();
+    if (maxW <= 0 || maxH <= 0 || (width <= maxW && height <= maxH)) return;
+    const int wantW = width, wantH = height;
+    width = std::min(width, maxW), height = std::min(height, maxH);
+    err << "village play: the display holds a window of at most " << maxW << "x" << maxH
+        << "; making it " << width << "x" << height << ", not " << wantW << "x" << wantH << "\n";
 }
 
 IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream& err) {
@@ -90,35 +94,22 @@ IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream
     SIrrlichtCreationParameters p;
     if (w.fullscreen && screen.Width > 0) {
         w.width = static_cast<int>(screen.Width), w.height = static_cast<int>(screen.Height);
-    } else if (screen.Width > 0 && (static_cast<u32>(w.width) > screen.Width ||
-                                    static_cast<u32>(w.height) > screen.Height)) {
-        const int wantW = w.width, wantH = w.height;
-        w.width = std::min(w.width, static_cast<int>(screen.Width));
-        w.height = std::min(w.height, static_cast<int>(screen.Height));
-        err << "village play: the display is " << screen.Width << "x" << screen.Height
-            << ", too small for a " << wantW << "x" << wantH << " window; opening " << w.width
-            << "x" << w.height << "\n";
+    } else if (WindowRoom room; windowRoom(room)) {
+        fitToDisplay(w.width, w.height, room, err);
     }
     p.WindowSize = core::dimension2du(static_cast<u32>(w.width), static_cast<u32>(w.height));
     // OpenGL's window fills the screen through the window manager (fillScreen), so it can go
     // back and forth; the software renderer's through Irrlicht, on a new window each time.
     p.Fullscreen = w.fullscreen && w.software;
     p.Stencilbuffer = true;
-    p.AntiAlias = w.software || !w.smooth ? 0 : 4; // smoothing at quality 5 (the materials ask)
+    // Smoothing for Good alone (the materials ask for it at quality 5): at the other levels it
+    // changes nothing on screen and costs twice the drawing, most on a processor's OpenGL.
+    p.AntiAlias = w.software || !w.smooth ? 0 : 4;
     p.Vsync = false; // Irrlicht 1.8 asks GLX for it before its context is current: an X error
     p.EventReceiver = &receiver;
     p.LoggingLevel = ELL_ERROR;
     p.DriverType = w.software ? video::EDT_BURNINGSVIDEO : video::EDT_OPENGL;
     IrrlichtDevice* d = createDeviceEx(p);
-    if (d && !w.software && softwareGl()) {
-        // OpenGL drawn by the processor: smoothing would cost it four times the work on every
-        // frame, the main menu's too.
-        d->closeDevice();
-        d->run();
-        d->drop();
-        p.AntiAlias = 0;
-        d = createDeviceEx(p);
-    }
     if (!d && !w.software) {
         err << "village play: no OpenGL here; drawing with the software renderer\n";
         w.software = true;
@@ -227,6 +218,7 @@ public:
             if (!device_->run()) return Stop::closed;
             if (toggleWanted_) toggleFullscreen();
             if (resizeWanted_) resizeWindow();
+            followQuality();
             const Wall::time_point now = Wall::now();
             const double shown = std::chrono::duration<double>(now - lastDraw).count();
             lastDraw = now;
@@ -487,22 +479,16 @@ private:
         resizeWanted_ = true;
     }
 
-    // The window to windowedW_ x windowedH_, or the nearest the display holds.
+    // The window to windowedW_ x windowedH_, or the nearest the display holds, placed whole on
+    // it; the software renderer's new window is placed by the window manager.
     void resizeWindow() {
         resizeWanted_ = false;
-        const core::dimension2du screen = desktopSize();
-        if (screen.Width > 0 && (static_cast<u32>(windowedW_) > screen.Width ||
-                                 static_cast<u32>(windowedH_) > screen.Height)) {
-            const int wantW = windowedW_, wantH = windowedH_;
-            windowedW_ = std::min(windowedW_, static_cast<int>(screen.Width));
-            windowedH_ = std::min(windowedH_, static_cast<int>(screen.Height));
-            err_ << "village play: the display is " << screen.Width << "x" << screen.Height
-                 << ", too small for a " << wantW << "x" << wantH << " window; making it "
-                 << windowedW_ << "x" << windowedH_ << "\n";
-        }
+        WindowRoom room;
+        if (windowRoom(room)) fitToDisplay(windowedW_, windowedH_, room, err_);
         if (driver_->getDriverType() == video::EDT_OPENGL) {
             const video::SExposedVideoData& x = driver_->getExposedVideoData();
-            sizeWindow(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window, windowedW_, windowedH_);
+            sizeWindow(x.OpenGLLinux.X11Display, x.OpenGLLinux.X11Window, windowedW_, windowedH_,
+                       room);
             wish_.width = windowedW_, wish_.height = windowedH_;
         } else { // the software renderer's window keeps its size: a new one
             WindowWish next = wish_;
@@ -512,7 +498,31 @@ private:
         if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
     }
 
-    // The software renderer's way to another window: a new device, and new views on it.
+    // Good smooths its edges, which takes a window made for it: a new device when the level in
+    // force has changed that for longer than the stored settings take to come back after a
+    // start (1.5 s after the start's Low), so a start or a new scene makes no window twice.
+    // The game, its sound and the window's size and mode go on across it.
+    void followQuality() {
+        if (wish_.software || !host_.running()) return;
+        const bool good = host_.runtime().output().qualityLevel() >= 5;
+        if (good == wish_.smooth) {
+            smoothWanted_.reset();
+            return;
+        }
+        const Wall::time_point now = Wall::now();
+        if (!smoothWanted_) smoothWanted_ = now;
+        if (now - *smoothWanted_ < kQualitySettles) return;
+        smoothWanted_.reset();
+        WindowWish next = wish_;
+        next.smooth = good;
+        if (!reopen(next)) { // back to what worked
+            next.smooth = !good;
+            if (!reopen(next)) std::abort();
+        }
+    }
+
+    // The software renderer's way to another window, and any renderer's to another kind of
+    // window: a new device, and new views on it.
     bool reopen(const WindowWish& next) {
         closeWindow();
         wish_ = next;
@@ -636,6 +646,7 @@ private:
     int choiceSeen_ = 0; // the version of the settings page's window last followed
     int windowedW_ = 1280, windowedH_ = 720;
     Wall::time_point settled_{};
+    std::optional<Wall::time_point> smoothWanted_; // since when the level wants other smoothing
     core::dimension2du laidOut_{};
     int fontPixels_ = 0;
     bool fontSaid_ = false;
@@ -684,10 +695,9 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     wish.height = o.height.value_or(kept.height);
     wish.fullscreen = o.fullscreen.value_or(kept.fullscreen);
     wish.software = o.software;
-    // Smoothing only for the Good preset in force at the start (3, also when none is stored):
-    // at Low and Medium it changes nothing on screen and halves the frame rate.
-    const PrefValue* preset = store.store().find("SvGraphic");
-    wish.smooth = !preset || store.store().getInt("SvGraphic") == 3;
+    // Smoothing from the start where the stored preset is Good (none stored is Low), so the
+    // window need not be made again when the stored settings come back.
+    wish.smooth = store.store().getInt("SvGraphic") == 3;
 
     SystemPlatform platform;
     SoundStage sound(o.assets, o.media, o.soundLog, err);

@@ -245,9 +245,14 @@ void UiView::align(gui::IGUIStaticText& t, const std::string& text) {
 }
 
 void UiView::sync() {
+    // A control of the screen's own (the bag's button) is not drawn while a panel that takes
+    // the mouse covers the view: the main menu, the pause, the bag itself.
+    const bool covered = modalShown();
     for (Element& e : elements_) {
         Object& o = *e.object;
-        e.gui->setVisible(!o.gone() && o.activeInHierarchy());
+        const bool control =
+            !e.parent && (e.kind == WidgetKind::button || e.kind == WidgetKind::input);
+        e.gui->setVisible(!o.gone() && o.activeInHierarchy() && !(covered && control));
         if (!o.label() && !o.input()) continue;
         if (o.button() && o.label()->text().empty()) continue; // a caption of its own
         if (o.input() && gui_.hasFocus(e.gui)) continue;       // being typed into

@@ -23,6 +23,8 @@ public:
     UiView(const UiView&) = delete;
     UiView& operator=(const UiView&) = delete;
 
+    // After each frame: what is shown and its texts. A control outside every panel is left
+    // out while a panel that takes the mouse is up.
     void sync();
     // Places everything for a window of this size.
     void layout(irr::core::dimension2du window);

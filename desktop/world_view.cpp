@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace village {
 
@@ -108,7 +109,6 @@ WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
     camera_ = smgr_.addCameraSceneNode();
     camera_->setNearValue(0.3f);
     nodes_.reserve(scene.objects().size());
-    walls_ = smgr_.createMetaTriangleSelector();
     for (Object& o : scene.objects()) build(o);
     capture();
     capture(); // no way behind the first frame
@@ -164,7 +164,6 @@ void WorldView::pose(const Object& o, double t, Vec3& at, double& yaw) const {
 }
 
 WorldView::~WorldView() {
-    if (walls_) walls_->drop();
     smgr_.clear();
 }
 
@@ -508,13 +507,11 @@ void WorldView::build(Object& o) {
         box->drop();
         s->setVisible(false);
     }
-    // What a solid collider's meshes fill hides the name tags behind it.
-    if (v && !v->trigger && !o.controller() && (!look || look->shape != LookShape::Person))
-        if (n.node) {
-            scene::ITriangleSelector* sel = smgr_.createTriangleSelectorFromBoundingBox(n.node);
-            walls_->addTriangleSelector(sel);
-            sel->drop();
-        }
+    // A solid collider's box hides the name tags behind it, and so does a door while it is
+    // closed (it turns with its node); people and their bodies do not.
+    const bool solid = v && !v->trigger && !o.controller() && !n.figure &&
+                       (!look || look->shape != LookShape::Person);
+    if (n.node && (solid || (look && look->model == "door"))) solids_.push_back(nodes_.size());
     nodes_.push_back(std::move(n));
 }
 
@@ -848,14 +845,44 @@ bool WorldView::project(Vec3 at, core::position2di& screen, double& metres) cons
     return true;
 }
 
-bool WorldView::hidden(core::vector3df eye, core::vector3df head, f32 far) const {
-    core::line3df ray(eye, head);
-    core::vector3df hit;
-    core::triangle3df triangle;
-    scene::ISceneNode* node = nullptr;
-    if (!smgr_.getSceneCollisionManager()->getCollisionPoint(ray, walls_, hit, triangle, node))
-        return false;
-    return hit.getDistanceFrom(eye) < far - 0.5f; // the person's own edge does not count
+namespace {
+// Where the segment from `a` to `b` first enters the box, as a share (0-1) of its length;
+// none when it misses it.
+std::optional<f32> entry(const core::aabbox3df& box, core::vector3df a, core::vector3df b) {
+    f32 in = 0, out = 1;
+    const f32 from[3] = {a.X, a.Y, a.Z}, d[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+    const f32 lo[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
+    const f32 hi[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (from[i] < lo[i] || from[i] > hi[i]) return std::nullopt;
+            continue;
+        }
+        f32 t0 = (lo[i] - from[i]) / d[i], t1 = (hi[i] - from[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        in = std::max(in, t0), out = std::min(out, t1);
+        if (in > out) return std::nullopt;
+    }
+    return in;
+}
+} // namespace
+
+bool WorldView::hidden(core::vector3df eye, core::vector3df head) const {
+    const f32 far = eye.getDistanceFrom(head);
+    if (far < 1e-3f) return false;
+    const f32 near = 1 - 0.5f / far; // the person's own edge does not count
+    for (const std::size_t i : solids_) {
+        const scene::ISceneNode& node = *nodes_[i].node;
+        if (!node.isVisible()) continue; // a race map not in play, a wall taken down
+        core::matrix4 back;
+        if (!node.getAbsoluteTransformation().getInverse(back)) continue;
+        core::vector3df a = eye, b = head;
+        back.transformVect(a);
+        back.transformVect(b);
+        if (const std::optional<f32> t = entry(node.getBoundingBox(), a, b); t && *t < near)
+            return true;
+    }
+    return false;
 }
 
 void WorldView::drawTags(gui::IGUIFont& font) {
@@ -873,7 +900,7 @@ void WorldView::drawTags(gui::IGUIFont& font) {
         const f32 far = to.getLength();
         // Only the people in front of the eyes and near enough to read.
         if (far > 30.0f || to.dotProduct(ahead) < 0.2f * far) continue;
-        if (hidden(eye, head, far)) continue; // behind a wall
+        if (hidden(eye, head)) continue; // behind a wall or a closed door
         const core::position2di at = hits.getScreenCoordinatesFrom3DPosition(head, camera_);
         const core::dimension2du size = font.getDimension(n.tag.text.c_str());
         const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);

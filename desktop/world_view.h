@@ -87,8 +87,8 @@ private:
                                  irr::video::SColor color);
     void animate(Node& n, double t, irr::core::vector3df& pos, irr::core::vector3df& rot);
     void placeCamera(Object& cam, double between, Turn turn);
-    // Is something solid between the eyes and that point?
-    bool hidden(irr::core::vector3df eye, irr::core::vector3df head, irr::f32 far) const;
+    // Is something solid (a wall, a closed door) shown between the eyes and that point?
+    bool hidden(irr::core::vector3df eye, irr::core::vector3df head) const;
     // Where an object is drawn, `between` of the way from its pose before to its pose now.
     void pose(const Object& o, double between, Vec3& at, double& yaw) const;
     void pose(const Node& n, double between, Vec3& at, double& yaw) const;
@@ -103,7 +103,7 @@ private:
     Vec3 playerBefore_{}, playerNow_{};
     double playerYawBefore_ = 0, playerYawNow_ = 0;
     irr::scene::ICameraSceneNode* camera_ = nullptr;
-    irr::scene::IMetaTriangleSelector* walls_ = nullptr; // the solid colliders' boxes
+    std::vector<std::size_t> solids_; // the nodes that hide a name tag behind them
     std::vector<std::string> problems_;
     int quality_ = -1;
     bool stencil_ = false; // shadows can be cast

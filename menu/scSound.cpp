@@ -109,19 +109,29 @@ void scSound::buttWindowMode() {
 void scSound::buttResolution() {
     WindowSettings w = readWindow(rt().prefs().store());
     const long area = static_cast<long>(w.width) * w.height;
-    Size next = kWindowSizes.front();
+    std::size_t next = 0;
     for (std::size_t i = 0; i < kWindowSizes.size(); ++i) {
         const Size s = kWindowSizes[i];
         if (s.width == w.width && s.height == w.height) {
-            next = kWindowSizes[(i + 1) % kWindowSizes.size()];
+            next = (i + 1) % kWindowSizes.size();
             break;
         }
         if (static_cast<long>(s.width) * s.height > area) {
-            next = s;
+            next = i;
             break;
         }
     }
-    w.width = next.width, w.height = next.height;
+    // The size last asked for, cut down by a display too small for it: on past it, so the
+    // button does not ask for the same size again and again.
+    if (asked_ &&
+        (w.width < kWindowSizes[*asked_].width || w.height < kWindowSizes[*asked_].height)) {
+        bool listed = false;
+        for (const Size s : kWindowSizes)
+            listed = listed || (s.width == w.width && s.height == w.height);
+        if (!listed) next = (*asked_ + 1) % kWindowSizes.size();
+    }
+    asked_ = next;
+    w.width = kWindowSizes[next].width, w.height = kWindowSizes[next].height;
     chooseWindow(w);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/window_settings.h"
 
 #include <array>
+#include <optional>
 
 #include <string_view>
 
@@ -67,7 +68,8 @@ public:
     void buttSubtitleLanguage(); // English, as spoken, English...
     void buttWindowMode();       // a window, the whole screen, a window...
     // The next of kWindowSizes after the one in force, after the last the first; a size of
-    // the player's own (a window dragged larger) goes on to the next larger one.
+    // the player's own (a window dragged larger) goes on to the next larger one, and one the
+    // display cut down from the size asked for last to the one after that.
     void buttResolution();
     // F11 on the desktop changes the store behind the page: its readouts follow.
     void onUpdate() override;
@@ -78,7 +80,8 @@ private:
     void present(); // the stored settings into the presentation
     void chooseWindow(const WindowSettings& w);
     void showWindow();
-    WindowSettings shownWindow_; // what the window's readouts say
+    WindowSettings shownWindow_;       // what the window's readouts say
+    std::optional<std::size_t> asked_; // the size of kWindowSizes the button asked for last
 };
 
 } // namespace village

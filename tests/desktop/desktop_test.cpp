@@ -236,10 +236,11 @@ protected:
     }
     // Tests run side by side, each in a process of its own: each looks for a free display from
     // a number of its own, so two never take the same one.
-    int play(const std::string& args, std::string& out) {
+    int play(const std::string& args, std::string& out,
+             const std::string& renderer = "--software") {
         return run("xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
-                       " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) +
-                       " play --software " + args,
+                       " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) + " play " +
+                       renderer + " " + args,
                    out);
     }
     fs::path dir;
@@ -388,6 +389,41 @@ TEST_F(Played, ADamagedBakedFileIsNamed) {
         << err;
     EXPECT_NE(err.find(model.string() + ":1: the baked model is damaged"), std::string::npos)
         << err;
+}
+
+// Good switched on mid-game makes the OpenGL window again for its smoothing, and Low switched
+// back makes it again without: the game, its checks and its trace go on across both windows,
+// and each picture shows the village at the level in force (the houses' shadows at Good).
+TEST_F(Played, GoodOnAndOffMidGameKeepsTheGameGoingAcrossNewWindows) {
+    const fs::path scn = dir / "good.scn";
+    std::ofstream(scn) << "pref set SvPanelStarttxt 1\nframes 1\nclick BtnStroyGame\nwait 6\n"
+                          "goto dorS\naxis Vertical -1000\nwait 1.2\naxis Vertical 0\nwait 0.5\n"
+                          "call scMenu.buttGrfGood\nwait 4\nexpect quality == 5\n"
+                          "call scMenu.buttGrfLow\nwait 4\nexpect quality == 1\n"
+                          "click bagFromUi\nexpect shown Bag\n";
+    std::string out;
+    const int status =
+        play("--scenario " + scn.string() + " --trace " + (dir / "play.trace").string() +
+                 " --screenshot 7.6=" + (dir / "low.png").string() + " --screenshot 11.6=" +
+                 (dir / "good.png").string() + " --screenshot 15.6=" + (dir / "back.png").string(),
+             out, "");
+    if (status == 2 && slurp(dir / "err.txt").find("cannot open a window") != std::string::npos)
+        GTEST_SKIP() << "no display could be made";
+    ASSERT_EQ(status, 0) << slurp(dir / "err.txt") << out;
+    EXPECT_THAT(out, HasSubstr("1 passed, 0 failed"));
+    std::string ignored;
+    ASSERT_EQ(run(std::string(VILLAGE_BIN) + " run --trace " + (dir / "run.trace").string() + " " +
+                      scn.string(),
+                  ignored),
+              0);
+    EXPECT_EQ(slurp(dir / "play.trace"), slurp(dir / "run.trace"));
+    Picture low(dir / "low.png"), good(dir / "good.png"), back(dir / "back.png");
+    ASSERT_TRUE(low.loaded() && good.loaded() && back.loaded());
+    // The street before the house falls in its shadow at Good, and is lit again at Low.
+    EXPECT_GT(low.difference(good, 300, 560, 1000, 700), 10.0);
+    EXPECT_LT(low.difference(back, 0, 0, 1280, 720), 2.0);
+    const auto bag = back.at(1184, 46); // the bag's button, on the new window too
+    EXPECT_GT(bag.getRed(), bag.getBlue() + 60);
 }
 
 TEST_F(Played, WithoutADisplayItSaysSoInOneLine) {

@@ -5,8 +5,11 @@
 # CASE: look (openbox; the mouse turns the view, Escape frees it), resize (openbox; the window
 # made smaller, a button clicked where the new layout puts it), hold (no window manager; W held
 # for two seconds), resolution (openbox; the settings page's Resolution button clicked, the
-# window's size then in DIR/size.txt). The recording is DIR/rec.scn, the game's output
-# DIR/out.txt.
+# window's size then in DIR/size.txt), fit (openbox, drawn with OpenGL; the window moved to
+# the screen's bottom right corner, then Resolution clicked twice: 800x600, moved back onto the
+# screen, then 1280x720, cut to what the screen holds inside openbox's frame; the frame, then
+# the window's place and size after each, as xwininfo tells them, in DIR/size.txt). The recording is
+# DIR/rec.scn, the game's output DIR/out.txt.
 set -u
 bin=$1 dir=$2 case=$3
 # PACE stretches the waits for the game to start and load (a sanitizer's build is slower).
@@ -21,14 +24,24 @@ if [ "$case" != hold ]; then
     wm=$!
     sleep 1
 fi
-"$bin" play --software --window 640x360 --store "$store" --record "$dir/rec.scn" \
+renderer=--software
+[ "$case" = fit ] && renderer=
+"$bin" play $renderer --window 640x360 --store "$store" --record "$dir/rec.scn" \
     --quit-at "$(awk "BEGIN { print ${QUIT_AT:-12} * $pace }")" >"$dir/out.txt" 2>&1 &
 game=$!
-for _ in $(seq 50); do
+# A loaded machine may take a while to start the game; without its window there is nothing to
+# do (import with no window would wait for a click on one).
+for _ in $(seq 150); do
     win=$(xdotool search --name '^Village$' 2>/dev/null | head -1)
     [ -n "$win" ] && break
-    sleep 0.2
+    later 0.2
 done
+if [ -z "$win" ]; then
+    echo "real_input.sh: no game window" >>"$dir/out.txt"
+    kill "$game" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null
+    exit 0
+fi
 # The main menu is drawn when the Story button's orange is at (320, 78) of the window.
 drawn() {
     local px
@@ -75,6 +88,32 @@ resolution)
     xdotool mousemove --window "$win" 455 85 click 1
     later 2
     xdotool search --name '^Village$' getwindowgeometry %@ >"$dir/size.txt"
+    ;;
+fit)
+    # Waits for the window to be width x height; its place and size then into size.txt.
+    sized() {
+        for _ in $(seq 100); do
+            win=$(xdotool search --name '^Village$' 2>/dev/null | head -1)
+            [ -n "$win" ] && xwininfo -id "$win" | grep -q "Width: $1\$" &&
+                xwininfo -id "$win" | grep -q "Height: $2\$" && break
+            later 0.1
+        done
+        [ -n "$win" ] && xwininfo -id "$win" | grep -E 'Absolute|Width|Height' >>"$dir/size.txt"
+    }
+    # openbox's frame: left, right, top, bottom.
+    IFS=, read -r fl fr ft fb < <(xprop -id "$win" _NET_FRAME_EXTENTS | cut -d= -f2 | tr -d ' ')
+    printf 'frame:%s\n' "$fl" "$fr" "$ft" "$fb" >"$dir/size.txt"
+    xdotool windowmove "$win" 600 330
+    xdotool mousemove --window "$win" 274 131 click 1
+    later 1
+    xdotool mousemove --window "$win" 320 207 click 1
+    later 1
+    xdotool mousemove --window "$win" 455 85 click 1
+    sized 800 600
+    later 0.5
+    # The canvas fills 800x450 of the window now, 75 pixels down.
+    xdotool mousemove --window "$win" 569 181 click 1
+    sized $((1280 - fl - fr)) $((720 - ft - fb))
     ;;
 hold)
     xdotool mousemove --window "$win" 320 78 click 1 # Story

@@ -100,6 +100,33 @@ TEST_F(RealInput, TheResolutionButtonResizesTheWindow) {
     EXPECT_THAT(size.str(), HasSubstr("Geometry: 800x600")) << output();
 }
 
+// The window grown by the settings stays whole on the screen with openbox's frame round it:
+// moved back where it would reach out, cut to the nearest size the screen holds, said in one
+// line.
+TEST_F(RealInput, AWindowGrownByTheSettingsStaysWholeOnTheScreen) {
+    EXPECT_THAT(play("fit"), Contains("click buttResolution")) << output();
+    std::ifstream in(dir_ / "size.txt");
+    std::vector<int> v; // the frame's left, right, top, bottom; x, y, width, height of each size
+    for (std::string line; std::getline(in, line);)
+        v.push_back(std::stoi(line.substr(line.find(':') + 1)));
+    ASSERT_EQ(v.size(), 12u) << output();
+    const int left = v[0], right = v[1], top = v[2], bottom = v[3];
+    EXPECT_EQ(v[6], 800);
+    EXPECT_EQ(v[7], 600);
+    const int w = 1280 - left - right, h = 720 - top - bottom;
+    EXPECT_EQ(v[10], w);
+    EXPECT_EQ(v[11], h);
+    for (int i : {4, 8}) {
+        EXPECT_GE(v[i], left);
+        EXPECT_GE(v[i + 1], top);
+        EXPECT_LE(v[i] + v[i + 2] + right, 1280) << "the right edge";
+        EXPECT_LE(v[i + 1] + v[i + 3] + bottom, 720) << "the bottom edge";
+    }
+    const std::string cut = std::to_string(w) + "x" + std::to_string(h);
+    EXPECT_THAT(output(), HasSubstr("the display holds a window of at most " + cut +
+                                    "; making it " + cut + ", not 1280x720"));
+}
+
 TEST_F(RealInput, AKeyHeldWithoutAWindowManagerIsOneHold) {
     const std::vector<std::string> rec = play("hold");
     ASSERT_THAT(rec, Contains("click BtnStroyGame")) << output();

@@ -48,6 +48,11 @@ input = { text = "" }
 name = "score"
 ui = { kind = "label", rect = [20, 20, 200, 40] }
 label = { text = "3" }
+
+[[object]]
+name = "find"
+ui = { kind = "input", rect = [1040, 16, 220, 40] }
+input = { text = "" }
 )";
 
 class UiLayout : public ::testing::Test {
@@ -99,6 +104,25 @@ TEST_F(UiLayout, APanelThatOffersSomethingTakesTheMouseOneThatOnlyShowsDoesNot) 
     EXPECT_FALSE(ui->modalShown()) << "a timer's panel";
     h.object("ask").show();
     EXPECT_TRUE(ui->modalShown()) << "a field to type in, even at the side";
+}
+
+// The screen's own controls (a field here, the bag's button in the game) are not drawn under a
+// panel that takes the mouse, though they are shown in the scene; labels outside the panels stay.
+TEST_F(UiLayout, AControlOutsideThePanelsIsLeftOutWhileAPanelTakesTheMouse) {
+    gui::IGUIElement* root = device->getGUIEnvironment()->getRootGUIElement();
+    auto drawn = [&](s32 id) { return root->getElementFromId(id, true)->isVisible(); };
+    ui->sync();
+    EXPECT_TRUE(drawn(8));
+    h.object("side").show();
+    ui->sync();
+    EXPECT_TRUE(drawn(8)) << "a timer's panel leaves it";
+    h.object("ask").show();
+    ui->sync();
+    EXPECT_FALSE(drawn(8));
+    EXPECT_TRUE(drawn(7)) << "a label stays";
+    h.object("ask").hide();
+    ui->sync();
+    EXPECT_TRUE(drawn(8));
 }
 
 } // namespace

@@ -374,6 +374,25 @@ TEST_F(WindowSettingsPage, WindowModeSwitchesAndKeepsTheSizeForTheWayBack) {
     EXPECT_EQ(readout("txtWindowMode"), "In a window");
 }
 
+// A display too small for the size asked for: the desktop stores the nearest size it holds,
+// and the next click goes on past the size asked for, round to the smallest.
+TEST_F(WindowSettingsPage, ASizeTheDisplayCutDownGoesOnPastTheOneAskedFor) {
+    const auto cut = [&] {
+        store_->setInt(kWindowWidthKey, 1278);
+        store_->setInt(kWindowHeightKey, 695);
+    };
+    click("buttResolution");
+    EXPECT_EQ(chosen().width, 1600);
+    cut();
+    click("buttResolution");
+    EXPECT_EQ(chosen().width, 1920);
+    cut();
+    click("buttResolution");
+    EXPECT_EQ(readout("txtResolution"), "Window size 800x600");
+    click("buttResolution");
+    EXPECT_EQ(readout("txtResolution"), "Window size 1280x720");
+}
+
 // The desktop writes the store on F11 and when the display is too small; the page shows it.
 TEST_F(WindowSettingsPage, WhatTheDesktopStoresShowsAndASizeOfItsOwnGoesToTheNextLarger) {
     store_->setInt(kFullscreenKey, 1);
