@@ -318,6 +318,7 @@ void WorldView::plant(Node& n, const LookProp& p, core::vector3df size) {
         mesh->recalculateBoundingBox();
         mesh->setHardwareMappingHint(scene::EHM_STATIC);
         n.trees.push_back(smgr_.addMeshSceneNode(mesh));
+        n.trees.back()->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
         mesh->drop();
     }
 }
@@ -423,6 +424,7 @@ void WorldView::build(Object& o) {
             m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
             m.Lighting = false;
             m.ZWriteEnable = false;
+            blob->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
         }
         if (!look->tag.empty()) { // above the head, lower for one who sits
             bool sits = false;
@@ -594,8 +596,36 @@ void sitPose(const art::Pmd& body, std::vector<art::BoneState>& pose) {
 }
 } // namespace
 
+// The whole village drawn once at each quality level while the scene loads, everything shown
+// and nothing culled, on a picture that is cleared before the first is shown: an OpenGL drawn
+// by the processor compiles its code for each new kind of material the first time it is drawn
+// (tens of milliseconds each), and each house builds its shadow volume when first drawn at
+// Good. Both would otherwise fall on a frame of play: Good coming into force from the settings,
+// the grass or the first tree coming into view.
+void WorldView::prime() {
+    video::IVideoDriver& d = *device_.getVideoDriver();
+    if (d.getDriverType() != video::EDT_OPENGL) return;
+    auto each = [&](auto&& f) {
+        for (Node& n : nodes_) {
+            f(n.node);
+            for (scene::IMeshSceneNode* t : n.trees) f(t);
+        }
+    };
+    each([](scene::ISceneNode* s) {
+        s->setVisible(true);
+        s->setAutomaticCulling(scene::EAC_OFF);
+    });
+    for (int level : {1, 2, 5}) {
+        applyQuality(level);
+        each([](scene::ISceneNode* s) { s->setVisible(true); }); // the trees too
+        smgr_.drawAll();
+    }
+    each([](scene::ISceneNode* s) { s->setAutomaticCulling(scene::EAC_FRUSTUM_BOX); });
+}
+
 void WorldView::sync(double t, int quality, double between, Turn turn) {
     if (!problems_.empty()) return;
+    if (quality_ < 0) prime();
     if (quality != quality_) applyQuality(quality);
     for (Node& n : nodes_) {
         Object& o = *n.object;

@@ -93,6 +93,7 @@ private:
     void pose(const Object& o, double between, Vec3& at, double& yaw) const;
     void pose(const Node& n, double between, Vec3& at, double& yaw) const;
     void applyQuality(int quality);
+    void prime();
 
     irr::IrrlichtDevice& device_;
     irr::scene::ISceneManager& smgr_;
