@@ -886,7 +886,8 @@ void WorldView::remerge(Block& b) {
     mesh->drop();
 }
 
-// Low: no shadows, no fog, bilinear; Medium: fog, trilinear; Good: shadows and smoothing too.
+// Low: no shadows, no fog, bilinear; Medium: fog, trilinear, the figures' soft shadows; Good:
+// the sun's shadows and smoothing too.
 void WorldView::applyQuality(int quality) {
     quality_ = quality;
     for (Block& b : blocks_) b.dirty = true; // with the materials as they are now
@@ -912,10 +913,12 @@ void WorldView::applyQuality(int quality) {
             t->getMaterial(0).TextureLayer[0].TrilinearFilter = fog;
         }
         for (scene::ISceneNode* child : n.node->getChildren())
-            if (child->getType() == scene::ESNT_SHADOW_VOLUME)
+            if (child->getType() == scene::ESNT_SHADOW_VOLUME) {
                 child->setVisible(good);
-            else
+            } else {
                 child->setMaterialFlag(video::EMF_FOG_ENABLE, fog);
+                if (n.figure) child->setVisible(fog); // Low draws no shadows, soft ones neither
+            }
     }
 }
 
