@@ -118,7 +118,9 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
                                  "--record", [&](const std::string& f) { o.record = f; },
                                  "write what the player did as a scenario village run replays")
                               ->type_name("FILE.scn");
-    app->add_flag("--stats", o.stats, "at exit: frames drawn, frames a second, simulated time");
+    app->add_flag("--stats", o.stats,
+                  "at exit: frames drawn, frames a second, simulated time, the median, 95th "
+                  "percentile and longest picture, draw calls and triangles");
     app->add_flag("--uncapped", o.uncapped,
                   "draw as fast as the machine can, under menus too (to measure the drawing)");
     app->add_option_function<std::string>(

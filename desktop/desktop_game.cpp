@@ -47,6 +47,8 @@ constexpr int kMenuCap = 30;
 constexpr int kMaxCatchUp = 5;
 // How long a quality level holds before the window is made again for its smoothing.
 constexpr auto kQualitySettles = std::chrono::milliseconds(1800);
+// Behind everything, where the sky does not reach.
+const video::SColor kSkyColour(255, 140, 180, 225);
 
 bool hasDisplay() {
     const char* d = std::getenv("DISPLAY");
@@ -63,6 +65,60 @@ struct WindowWish {
     bool software = false;
     bool vsync = false;  // the driver waits for the display at each swap
     bool smooth = false; // 4x multisampling, for the Good preset
+};
+
+// How long each picture took, for --stats: a fixed array filled as the loop draws (nothing
+// allocated while it runs), the pictures of the first second left out (the start, the first
+// uploads), read out once at the end.
+class FrameTimes {
+public:
+    explicit FrameTimes(bool on) {
+        if (on) times_.resize(kMost);
+    }
+    // One picture done `seconds` after the one before, `sinceFirst` after the loop's first.
+    void add(double seconds, double sinceFirst) {
+        if (times_.empty() || sinceFirst < 1.0) return;
+        longest_ = std::max(longest_, seconds);
+        if (count_ < times_.size()) times_[count_++] = static_cast<float>(seconds);
+    }
+    void addDrawn(const WorldView::Counts& c) {
+        if (times_.empty()) return;
+        ++pictures_;
+        calls_ += c.calls, triangles_ += c.triangles;
+        most_.calls = std::max(most_.calls, c.calls);
+        most_.triangles = std::max(most_.triangles, c.triangles);
+    }
+    // "median ... ms (... fps), 95th percentile ... ms, longest ... ms"; none when too few.
+    std::string said() {
+        std::ostringstream o;
+        o.setf(std::ios::fixed);
+        o.precision(1);
+        if (count_ > 0) {
+            const auto at = [&](double share) {
+                float* nth = times_.data() +
+                             static_cast<std::size_t>(share * static_cast<double>(count_ - 1));
+                std::nth_element(times_.data(), nth, times_.data() + count_);
+                return static_cast<double>(*nth) * 1000;
+            };
+            const double median = at(0.5), p95 = at(0.95);
+            o << "after the first second: " << count_ << " pictures, median " << median << " ms ("
+              << (median > 0 ? 1000 / median : 0) << " fps), 95th percentile " << p95
+              << " ms, longest " << longest_ * 1000 << " ms\n";
+        }
+        if (pictures_ > 0)
+            o << "a picture of the village draws " << calls_ / pictures_ << " calls and "
+              << triangles_ / pictures_ << " triangles on average, at most " << most_.calls
+              << " and " << most_.triangles << "\n";
+        return o.str();
+    }
+
+private:
+    static constexpr std::size_t kMost = 1 << 18; // over 20 minutes at 200 a second
+    std::vector<float> times_;
+    std::size_t count_ = 0;
+    double longest_ = 0;
+    long long pictures_ = 0, calls_ = 0, triangles_ = 0;
+    WorldView::Counts most_;
 };
 
 // The receiver must exist before the device; it hands events to the game once there is one.
@@ -136,7 +192,7 @@ public:
     Desktop(const PlayOptions& o, GameHost& host, ScenarioPlayer* player, WindowWish wish,
             Forward& forward, std::ostream& err)
         : o_(o), host_(host), player_(player), wish_(wish), forward_(forward), err_(err),
-          hands_(o.developer) {
+          hands_(o.developer), times_(o.stats) {
         if (o.record) {
             recorder_.emplace(o.seed);
             hands_.setRecorder(&*recorder_);
@@ -168,6 +224,7 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
     long drawn() const { return drawn_; }
     WorldView::Counts drawnWorld() const { return lastCounts_; } // of the last picture drawn
+    FrameTimes& frameTimes() { return times_; }
     Recorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
     bool screenshotFailed() const { return shotFailed_; }
     double simulated() const { return toSeconds(simulated_); }
@@ -213,6 +270,7 @@ public:
     // The one loop, until the window closes, the game quits, the scenario ends or --quit-at.
     Stop run() {
         Wall::time_point start = Wall::now(), lastDraw = start;
+        Wall::time_point firstDrawn{}, lastDrawn{};
         Time scheduled = 0; // the wall time, from start, of the last frame run
         for (;;) {
             if (!device_->run()) return Stop::closed;
@@ -250,6 +308,15 @@ public:
             const double between = std::clamp(
                 static_cast<double>(due - scheduled) / static_cast<double>(frameLength_), 0.0, 1.0);
             draw(between);
+            if (o_.stats) {
+                const Wall::time_point done = Wall::now();
+                if (firstDrawn == Wall::time_point{})
+                    firstDrawn = done;
+                else
+                    times_.add(std::chrono::duration<double>(done - lastDrawn).count(),
+                               std::chrono::duration<double>(done - firstDrawn).count());
+                lastDrawn = done;
+            }
             pace(now);
         }
     }
@@ -271,9 +338,16 @@ public:
         }
         world_->sync(toSeconds(out.now()), out.qualityLevel(), between, turn);
         ui_->sync();
-        driver_->beginScene(true, true, video::SColor(255, 140, 180, 225));
+        if (driver_->getDriverType() == video::EDT_OPENGL) {
+            driver_->beginScene(false, false);
+            clearAll(kSkyColour);
+        } else
+            driver_->beginScene(true, true, kSkyColour);
         device_->getSceneManager()->drawAll();
-        if (o_.stats) lastCounts_ = world_->counts(); // the views are gone by the time it is told
+        if (o_.stats) { // the views are gone by the time it is told
+            lastCounts_ = world_->counts();
+            times_.addDrawn(lastCounts_);
+        }
         gui::IGUIFont& font = *device_->getGUIEnvironment()->getSkin()->getFont();
         world_->drawTags(font);
         ui_->drawHud(*driver_, font, out.presentation(), walking(), goalOnScreen());
@@ -353,6 +427,23 @@ public:
 
 private:
     bool altHeld() const { return alt_; }
+
+    // Colour, depth and stencil cleared in one: Irrlicht clears the depth alone, which a
+    // software OpenGL (llvmpipe) does sample by sample to keep the stencil beside it.
+    static void clearAll(video::SColor c) {
+        GLboolean depthWrites = GL_TRUE;
+        GLint stencilWrites = 0;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites); // as Irrlicht's materials left them
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilWrites);
+        glClearColor(static_cast<GLfloat>(c.getRed()) / 255,
+                     static_cast<GLfloat>(c.getGreen()) / 255,
+                     static_cast<GLfloat>(c.getBlue()) / 255, 1);
+        glDepthMask(GL_TRUE);
+        glStencilMask(~0u);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDepthMask(depthWrites);
+        glStencilMask(static_cast<GLuint>(stencilWrites));
+    }
 
     // Between frames: the clicks of the last events, the look of this drawn frame, the mouse.
     void betweenFrames(double shownSeconds) {
@@ -651,6 +742,7 @@ private:
     int fontPixels_ = 0;
     bool fontSaid_ = false;
     WorldView::Counts lastCounts_;
+    FrameTimes times_;
     std::wstring notice_;
     Wall::time_point noticeUntil_{};
     video::IImage* readBack_ = nullptr;
@@ -802,7 +894,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         const WorldView::Counts c = desktop.drawnWorld();
         line << "last picture: " << c.nodes << " objects, " << c.calls << " draw calls, "
              << c.triangles << " triangles\n";
-        out << line.str();
+        out << line.str() << desktop.frameTimes().said();
     }
     return status;
 }

@@ -69,8 +69,8 @@ struct WorldView::Figure {
     double lastSkin = -1;
 };
 
-WorldView::WorldView(IrrlichtDevice& device, Scene& scene)
-    : device_(device), smgr_(*device.getSceneManager()), scene_(scene) {
+WorldView::WorldView(IrrlichtDevice& device, Scene& scene, bool merge)
+    : device_(device), smgr_(*device.getSceneManager()), scene_(scene), merge_(merge) {
     std::string first;
     for (Object& o : scene.objects())
         if (o.look() && first.empty()) first = o.look()->where;
@@ -323,6 +323,7 @@ void WorldView::plant(Node& n, const LookProp& p, core::vector3df size) {
         mesh->recalculateBoundingBox();
         mesh->setHardwareMappingHint(scene::EHM_STATIC);
         n.trees.push_back(smgr_.addMeshSceneNode(mesh));
+        n.trees.back()->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
         mesh->drop();
     }
 }
@@ -428,6 +429,7 @@ void WorldView::build(Object& o) {
             m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
             m.Lighting = false;
             m.ZWriteEnable = false;
+            blob->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
         }
         if (!look->tag.empty()) { // above the head, lower for one who sits
             bool sits = false;
@@ -460,6 +462,7 @@ void WorldView::build(Object& o) {
         if (look->model == "door") n.offset -= core::vector3df(s.X / 2, 0, 0); // on its hinge
         n.caster = look->model == "house" && !n.animator;
         n.node = smgr_.addMeshSceneNode(mesh);
+        n.block = 0;
     } else if (look && look->shape == LookShape::Person) {
         // A body and a head, the object's position at the body's middle.
         const core::vector3df s = v3(look->size);
@@ -470,9 +473,11 @@ void WorldView::build(Object& o) {
     } else if (look && look->shape == LookShape::Box && !look->texture.empty()) {
         mesh = art::buildModel(*art_, "box", v3(look->size), look->texture, rgb(look->color));
         n.node = smgr_.addMeshSceneNode(mesh);
+        n.block = 0;
     } else if (look) {
         mesh = primitive(look->shape, v3(look->size), rgb(look->color));
         n.node = smgr_.addMeshSceneNode(mesh);
+        n.block = 0;
     } else {
         // A wall: mud brick, or on a race map in its ground's colour, so each map reads as one.
         video::SColor tint(255, 255, 255, 255);
@@ -483,8 +488,29 @@ void WorldView::build(Object& o) {
         }
         mesh = art::buildModel(*art_, "box", v3(v->size), "mudbrick", tint);
         n.node = smgr_.addMeshSceneNode(mesh);
+        n.block = 0;
     }
     if (mesh) mesh->drop();
+    // What never moves by itself joins the merged mesh of its square of the village.
+    const bool still =
+        !n.animator && !n.with && !n.unless && n.trees.empty() && (!look || look->quality <= 1);
+    if (n.block == 0 && merge_ && still) {
+        constexpr double kSquare = 40; // metres
+        const Vec3 at = o.position();
+        const int bx = static_cast<int>(std::floor(at.x / kSquare)),
+                  bz = static_cast<int>(std::floor(at.z / kSquare));
+        n.block = -1;
+        for (std::size_t i = 0; i < blockAt_.size() && n.block < 0; ++i)
+            if (blockAt_[i] == std::pair{bx, bz}) n.block = static_cast<int>(i);
+        if (n.block < 0) {
+            n.block = static_cast<int>(blocks_.size());
+            blocks_.emplace_back();
+            blockAt_.emplace_back(bx, bz);
+        }
+        blocks_[static_cast<std::size_t>(n.block)].members.push_back(nodes_.size());
+    } else {
+        n.block = -1;
+    }
     if (n.node) n.node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
     if (n.caster && stencil_) { // made once while the scene loads, shown at Good
         // The shadow is cast by one welded box of the house's size: closed, eight corners.
@@ -597,8 +623,36 @@ void sitPose(const art::Pmd& body, std::vector<art::BoneState>& pose) {
 }
 } // namespace
 
+// The whole village drawn once at each quality level while the scene loads, everything shown
+// and nothing culled, on a picture that is cleared before the first is shown: an OpenGL drawn
+// by the processor compiles its code for each new kind of material the first time it is drawn
+// (tens of milliseconds each), and each house builds its shadow volume when first drawn at
+// Good. Both would otherwise fall on a frame of play: Good coming into force from the settings,
+// the grass or the first tree coming into view.
+void WorldView::prime() {
+    video::IVideoDriver& d = *device_.getVideoDriver();
+    if (d.getDriverType() != video::EDT_OPENGL) return;
+    auto each = [&](auto&& f) {
+        for (Node& n : nodes_) {
+            f(n.node);
+            for (scene::IMeshSceneNode* t : n.trees) f(t);
+        }
+    };
+    each([](scene::ISceneNode* s) {
+        s->setVisible(true);
+        s->setAutomaticCulling(scene::EAC_OFF);
+    });
+    for (int level : {1, 2, 5}) {
+        applyQuality(level);
+        each([](scene::ISceneNode* s) { s->setVisible(true); }); // the trees too
+        smgr_.drawAll();
+    }
+    each([](scene::ISceneNode* s) { s->setAutomaticCulling(scene::EAC_FRUSTUM_BOX); });
+}
+
 void WorldView::sync(double t, int quality, double between, Turn turn) {
     if (!problems_.empty()) return;
+    if (quality_ < 0) prime();
     if (quality != quality_) applyQuality(quality);
     for (Node& n : nodes_) {
         Object& o = *n.object;
@@ -608,8 +662,16 @@ void WorldView::sync(double t, int quality, double between, Turn turn) {
             if (n.with) shown = shown && !n.with->gone() && n.with->activeInHierarchy();
             if (n.unless) shown = shown && (n.unless->gone() || !n.unless->activeInHierarchy());
         }
-        if (n.node->isVisible() != shown) n.node->setVisible(shown);
-        if (!shown) continue;
+        n.shown = shown;
+        if (!shown) {
+            if (n.node->isVisible()) n.node->setVisible(false);
+            if (n.merged) { // it went: out of its block for good
+                n.evicted = true;
+                blocks_[static_cast<std::size_t>(n.block)].dirty = true;
+            }
+            n.wanted = false;
+            continue;
+        }
         const Vec3 stands = o.position();
         if (stands.x != n.seenAt.x || stands.y != n.seenAt.y || stands.z != n.seenAt.z) {
             if (n.seenAt.x < 1e8) n.movedAt = t;
@@ -633,6 +695,15 @@ void WorldView::sync(double t, int quality, double between, Turn turn) {
             for (scene::IMeshSceneNode* tree : n.trees) tree->setPosition(pos);
             n.lastPos = pos, n.lastRot = rot;
         }
+        if (n.block >= 0) {
+            Block& b = blocks_[static_cast<std::size_t>(n.block)];
+            if (n.merged && (pos != n.mergedPos || rot != n.mergedRot)) n.evicted = true;
+            // A house casts its shadow at Good from its own node.
+            n.wanted = !n.evicted && n.probes <= 0 && !(n.caster && stencil_ && quality >= 5);
+            if (n.wanted != n.merged) b.dirty = true;
+        }
+        if (const bool alone = !n.merged || n.evicted; n.node->isVisible() != alone)
+            n.node->setVisible(alone);
         if (n.figure) {
             Figure& f = *n.figure;
             // Which clip: a trigger's one-shot while it lasts, a flag's loop, going, or idle.
@@ -748,12 +819,81 @@ void WorldView::sync(double t, int quality, double between, Turn turn) {
             }
         }
     }
+    for (Block& b : blocks_)
+        if (b.dirty) remerge(b);
     if (Object* cam = scene_.screenCamera()) placeCamera(*cam, between, turn);
 }
 
-// Low: no shadows, no fog, bilinear; Medium: fog, trilinear; Good: shadows and smoothing too.
+// The block's mesh made again from the members that stand still and are shown: their buffers
+// in the world's frame, one buffer per material (as long as 16-bit indices reach). The others
+// are drawn by their own nodes.
+void WorldView::remerge(Block& b) {
+    b.dirty = false;
+    video::IVideoDriver& d = *device_.getVideoDriver();
+    if (b.node) {
+        const scene::IMesh* old = b.node->getMesh();
+        for (u32 i = 0; i < old->getMeshBufferCount(); ++i)
+            d.removeHardwareBuffer(old->getMeshBuffer(i));
+        b.node->remove();
+        b.node = nullptr;
+    }
+    auto* mesh = new scene::SMesh();
+    for (std::size_t k : b.members) {
+        Node& n = nodes_[k];
+        n.merged = n.wanted;
+        if (!n.merged) {
+            if (n.node->isVisible() != n.shown) n.node->setVisible(n.shown);
+            continue;
+        }
+        n.mergedPos = n.lastPos, n.mergedRot = n.lastRot;
+        n.node->setVisible(false);
+        n.node->updateAbsolutePosition();
+        const core::matrix4& m = n.node->getAbsoluteTransformation();
+        const scene::IMesh* own = n.node->getMesh();
+        for (u32 i = 0; own && i < own->getMeshBufferCount(); ++i) {
+            const scene::IMeshBuffer* src = own->getMeshBuffer(i);
+            const video::SMaterial& mat = n.node->getMaterial(i);
+            scene::SMeshBuffer* to = nullptr;
+            for (u32 j = 0; j < mesh->getMeshBufferCount() && !to; ++j) {
+                auto* c = static_cast<scene::SMeshBuffer*>(mesh->getMeshBuffer(j));
+                if (c->Material == mat && c->Vertices.size() + src->getVertexCount() <= 65535)
+                    to = c;
+            }
+            if (!to) {
+                to = new scene::SMeshBuffer();
+                to->Material = mat;
+                mesh->addMeshBuffer(to);
+                to->drop();
+            }
+            const auto* v = static_cast<const video::S3DVertex*>(src->getVertices());
+            const u16 base = static_cast<u16>(to->Vertices.size());
+            for (u32 j = 0; j < src->getVertexCount(); ++j) {
+                video::S3DVertex w = v[j];
+                m.transformVect(w.Pos);
+                m.rotateVect(w.Normal);
+                to->Vertices.push_back(w);
+            }
+            const u16* idx = src->getIndices();
+            for (u32 j = 0; j < src->getIndexCount(); ++j)
+                to->Indices.push_back(static_cast<u16>(base + idx[j]));
+        }
+    }
+    for (u32 j = 0; j < mesh->getMeshBufferCount(); ++j)
+        mesh->getMeshBuffer(j)->recalculateBoundingBox();
+    mesh->recalculateBoundingBox();
+    mesh->setHardwareMappingHint(scene::EHM_STATIC);
+    if (mesh->getMeshBufferCount() > 0) {
+        b.node = smgr_.addMeshSceneNode(mesh);
+        b.node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
+    }
+    mesh->drop();
+}
+
+// Low: no shadows, no fog, bilinear; Medium: fog, trilinear, the figures' soft shadows; Good:
+// the sun's shadows and smoothing too.
 void WorldView::applyQuality(int quality) {
     quality_ = quality;
+    for (Block& b : blocks_) b.dirty = true; // with the materials as they are now
     const f32 far = viewDistance(quality);
     camera_->setFarValue(far);
     const bool good = quality >= 5, fog = quality >= 2;
@@ -776,10 +916,12 @@ void WorldView::applyQuality(int quality) {
             t->getMaterial(0).TextureLayer[0].TrilinearFilter = fog;
         }
         for (scene::ISceneNode* child : n.node->getChildren())
-            if (child->getType() == scene::ESNT_SHADOW_VOLUME)
+            if (child->getType() == scene::ESNT_SHADOW_VOLUME) {
                 child->setVisible(good);
-            else
+            } else {
                 child->setMaterialFlag(video::EMF_FOG_ENABLE, fog);
+                if (n.figure) child->setVisible(fog); // Low draws no shadows, soft ones neither
+            }
     }
 }
 
@@ -831,6 +973,9 @@ WorldView::Counts WorldView::counts() const {
         ++c.nodes;
         for (scene::IMeshSceneNode* t : n.trees) add(t);
     }
+    for (const Block& b : blocks_)
+        if (b.node && add(b.node))
+            for (std::size_t k : b.members) c.nodes += nodes_[k].merged ? 1 : 0;
     return c;
 }
 

@@ -11,13 +11,16 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace village {
 
 class WorldView {
 public:
-    WorldView(irr::IrrlichtDevice& device, Scene& scene);
+    // `merge`: the static looks that stand together are drawn as one mesh per material (off
+    // only to compare, in the tests).
+    WorldView(irr::IrrlichtDevice& device, Scene& scene, bool merge = true);
     ~WorldView();
     WorldView(const WorldView&) = delete;
     WorldView& operator=(const WorldView&) = delete;
@@ -41,8 +44,8 @@ public:
     // The people's name tags over the picture drawn, each above its head.
     void drawTags(irr::gui::IGUIFont& font);
 
-    // What the last picture drew of the village, for the benchmarks: nodes on screen, their
-    // buffers (a draw call each) and triangles.
+    // What the last picture drew of the village, for the benchmarks: objects on screen (each
+    // object of a merged mesh on screen counts), their buffers (a draw call each) and triangles.
     struct Counts {
         int nodes = 0, calls = 0, triangles = 0;
     };
@@ -73,6 +76,11 @@ private:
         Vec3 before{}, now{};
         double yawBefore = 0, yawNow = 0;
         bool caster = false; // a closed static mesh that casts the sun's shadow at Good
+        // Drawn as part of its block's merged mesh while it stands still and shown; one that
+        // moved or went is drawn alone from then on.
+        int block = -1;
+        bool shown = false, merged = false, wanted = false, evicted = false;
+        irr::core::vector3df mergedPos, mergedRot;
         std::vector<irr::scene::IMeshSceneNode*> trees; // planted on the land, from Medium on
         struct {
             std::wstring text;
@@ -93,12 +101,23 @@ private:
     void pose(const Object& o, double between, Vec3& at, double& yaw) const;
     void pose(const Node& n, double between, Vec3& at, double& yaw) const;
     void applyQuality(int quality);
+    void prime();
+    // The static looks of a square of the village, merged: a buffer per material.
+    struct Block {
+        std::vector<std::size_t> members; // into nodes_
+        irr::scene::IMeshSceneNode* node = nullptr;
+        bool dirty = true;
+    };
+    void remerge(Block& b);
 
     irr::IrrlichtDevice& device_;
     irr::scene::ISceneManager& smgr_;
     Scene& scene_;
     std::unique_ptr<art::Library> art_;
     std::vector<Node> nodes_;
+    std::vector<Block> blocks_;
+    std::vector<std::pair<int, int>> blockAt_; // each block's square
+    bool merge_ = true;
     // The player's body, which has no node, followed the same way.
     Vec3 playerBefore_{}, playerNow_{};
     double playerYawBefore_ = 0, playerYawNow_ = 0;
