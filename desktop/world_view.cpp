@@ -417,7 +417,9 @@ void WorldView::build(Object& o) {
         if (n.figure) {
             n.figure->mesh = mesh;
             mesh->setHardwareMappingHint(scene::EHM_STREAM);
-            // The soft shadow under the feet.
+        }
+        // The soft shadow under the feet; the software renderer blends it white, so it has none.
+        if (n.figure && smgr_.getVideoDriver()->getDriverType() != video::EDT_BURNINGSVIDEO) {
             const scene::IGeometryCreator* g = smgr_.getGeometryCreator();
             scene::IMesh* quad = g->createPlaneMesh({1.1f, 1.1f});
             scene::IMeshSceneNode* blob =

@@ -103,7 +103,15 @@ video::ITexture* Library::texture(const std::string& name) {
     if (it != textures_.end()) return it->second;
     video::ITexture* t = nullptr;
     auto f = files_.find("texture " + name);
-    if (f != files_.end()) t = driver_.getTexture((folder_ / f->second).string().c_str());
+    if (f != files_.end()) {
+        // The software renderer's own mipmaps of a cut-out picture come out white: its leaves
+        // are drawn from the picture itself there.
+        const bool mips = driver_.getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
+        if (driver_.getDriverType() == video::EDT_BURNINGSVIDEO && isCutout(name))
+            driver_.setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
+        t = driver_.getTexture((folder_ / f->second).string().c_str());
+        driver_.setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, mips);
+    }
     textures_[name] = t;
     return t;
 }
