@@ -1019,10 +1019,16 @@ bool WorldView::hidden(core::vector3df eye, core::vector3df head) const {
     if (far < 1e-3f) return false;
     const f32 near = 1 - 0.5f / far; // the person's own edge does not count
     for (const std::size_t i : solids_) {
+        // Its own node is put away while its square's merged mesh draws it: ask the object.
+        if (!nodes_[i].shown) continue; // a race map not in play, a wall taken down
         const scene::ISceneNode& node = *nodes_[i].node;
-        if (!node.isVisible()) continue; // a race map not in play, a wall taken down
+        // A put-away node's world place is not brought up to date; the village's own are
+        // children of the root, whose place is their own.
+        const core::matrix4 place = node.getParent() == smgr_.getRootSceneNode()
+                                        ? node.getRelativeTransformation()
+                                        : node.getAbsoluteTransformation();
         core::matrix4 back;
-        if (!node.getAbsoluteTransformation().getInverse(back)) continue;
+        if (!place.getInverse(back)) continue;
         core::vector3df a = eye, b = head;
         back.transformVect(a);
         back.transformVect(b);
