@@ -1,5 +1,7 @@
 #include "desktop/art/model_file.h"
 
+#include "desktop/art/byte_reader.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -38,49 +40,14 @@ private:
     std::string out_;
 };
 
-class Reader {
+class Reader : public ByteReader {
 public:
-    explicit Reader(std::span<const unsigned char> b) : b_(b) {}
-    std::uint8_t u8() {
-        if (at_ >= b_.size()) return ok_ = false, 0;
-        return b_[at_++];
-    }
-    std::uint32_t u32() {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(u8()) << (8 * i);
-        return v;
-    }
-    float f32() {
-        const std::uint32_t u = u32();
-        float f;
-        std::memcpy(&f, &u, 4);
-        return std::isfinite(f) ? f : (ok_ = false, 0.0f);
-    }
+    using ByteReader::ByteReader;
     Affine affine() {
         Affine a;
         a.c = f32(), a.x = f32(), a.y = f32(), a.z = f32();
         return a;
     }
-    std::string text() {
-        const std::size_t n = u8();
-        if (n > b_.size() - at_) return ok_ = false, std::string();
-        std::string s(reinterpret_cast<const char*>(b_.data() + at_), n);
-        at_ += n;
-        return s;
-    }
-    // A count whose items of at least `each` bytes must still fit in the file.
-    std::uint32_t count(std::size_t each) {
-        const std::uint32_t n = u32();
-        if (ok_ && n > (b_.size() - at_) / each) ok_ = false;
-        return ok_ ? n : 0;
-    }
-    bool ok() const { return ok_; }
-    bool done() const { return at_ == b_.size(); }
-
-private:
-    std::span<const unsigned char> b_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
 };
 } // namespace
 

@@ -1,31 +1,16 @@
 #include "desktop/art/skin.h"
 
+#include "desktop/art/byte_reader.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace village::art {
 
 namespace {
-class Reader {
+class Reader : public ByteReader {
 public:
-    explicit Reader(std::span<const unsigned char> b) : b_(b) {}
-    bool take(void* out, std::size_t n) {
-        if (n > b_.size() - at_) return ok_ = false;
-        std::memcpy(out, b_.data() + at_, n);
-        at_ += n;
-        return true;
-    }
-    std::uint32_t u32() {
-        unsigned char c[4] = {};
-        take(c, 4);
-        return c[0] | (c[1] << 8) | (c[2] << 16) | (static_cast<std::uint32_t>(c[3]) << 24);
-    }
-    float f32() {
-        const std::uint32_t u = u32();
-        float f;
-        std::memcpy(&f, &u, 4);
-        return std::isfinite(f) ? f : (ok_ = false, 0.0f);
-    }
+    using ByteReader::ByteReader;
     V3 v3() {
         V3 v;
         v.x = f32(), v.y = f32(), v.z = f32();
@@ -37,18 +22,6 @@ public:
         s.r.x = f32(), s.r.y = f32(), s.r.z = f32(), s.r.w = f32();
         return s;
     }
-    // A count whose items of `each` bytes must still fit in the file.
-    std::uint32_t count(std::size_t each) {
-        const std::uint32_t n = u32();
-        if (ok_ && n > (b_.size() - at_) / each) ok_ = false;
-        return ok_ ? n : 0;
-    }
-    bool ok() const { return ok_; }
-
-private:
-    std::span<const unsigned char> b_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
 };
 
 bool magic(Reader& r, const char* m) {
