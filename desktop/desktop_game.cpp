@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -792,7 +793,13 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     wish.smooth = store.store().getInt("SvGraphic") == 3;
 
     SystemPlatform platform;
-    SoundStage sound(o.assets, o.media, o.soundLog, err);
+    // Opening the sound device can take a tenth of a second where there is none (SDL's probe
+    // waits): it is opened while the window is, its notes told once it is.
+    std::ostringstream soundNotes;
+    std::future<std::unique_ptr<SoundStage>> opening = std::async(std::launch::async, [&] {
+        return std::make_unique<SoundStage>(o.assets, o.media, o.soundLog, soundNotes);
+    });
+    std::unique_ptr<SoundStage> sound;
     GameConfig config;
     config.assets = o.assets;
     config.seed = o.seed;
@@ -811,7 +818,10 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
     desktop.setPlatform(&platform);
     host.setFrameListener(&desktop);
-    desktop.setSound(&sound);
+    sound = opening.get();
+    err << soundNotes.str();
+    sound->tellWarningsTo(err);
+    desktop.setSound(sound.get());
 
     const Wall::time_point began = Wall::now();
     int status = 0;
