@@ -411,6 +411,8 @@ TEST_F(Played, GoodOnAndOffMidGameKeepsTheGameGoingAcrossNewWindows) {
         GTEST_SKIP() << "no display could be made";
     ASSERT_EQ(status, 0) << slurp(dir / "err.txt") << out;
     EXPECT_THAT(out, HasSubstr("1 passed, 0 failed"));
+    if (slurp(dir / "err.txt").find("no OpenGL here") != std::string::npos)
+        GTEST_SKIP() << "the display refused OpenGL: the software renderer has no smoothing";
     std::string ignored;
     ASSERT_EQ(run(std::string(VILLAGE_BIN) + " run --trace " + (dir / "run.trace").string() + " " +
                       scn.string(),
