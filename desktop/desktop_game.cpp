@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -799,13 +798,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     wish.smooth = store.store().getInt("SvGraphic") == 3;
 
     SystemPlatform platform;
-    // Opening the sound device can take a tenth of a second where there is none (SDL's probe
-    // waits): it is opened while the window is, its notes told once it is.
-    std::ostringstream soundNotes;
-    std::future<std::unique_ptr<SoundStage>> opening = std::async(std::launch::async, [&] {
-        return std::make_unique<SoundStage>(o.assets, o.media, o.soundLog, soundNotes);
-    });
-    std::unique_ptr<SoundStage> sound;
+    SoundStage sound(o.assets, o.media, o.soundLog, err);
     GameConfig config;
     config.assets = o.assets;
     config.seed = o.seed;
@@ -824,10 +817,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
     desktop.setPlatform(&platform);
     host.setFrameListener(&desktop);
-    sound = opening.get();
-    err << soundNotes.str();
-    sound->tellWarningsTo(err);
-    desktop.setSound(sound.get());
+    desktop.setSound(&sound);
 
     const Wall::time_point began = Wall::now();
     int status = 0;

@@ -61,11 +61,6 @@ public:
     // Reads the sound of every clip of the scene now, so that no file is read while playing.
     void preload(Scene& scene);
 
-    // Where a sound file that cannot be read is named from now on (none stays none).
-    void tellWarningsTo(std::ostream& warnings) {
-        if (config_.warnings) config_.warnings = &warnings;
-    }
-
     const std::string& driver() const { return driver_; } // "pulseaudio", "dummy", "disk", ...
     int sounding() const;                                 // channels playing a clip now
     bool sounding(const Clip& clip) const;

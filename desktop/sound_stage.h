@@ -25,11 +25,6 @@ public:
                const std::optional<std::filesystem::path>& media,
                const std::optional<std::filesystem::path>& log, std::ostream& err);
 
-    // The later warnings (a sound file that cannot be read) go there instead.
-    void tellWarningsTo(std::ostream& err) {
-        if (mixer_) mixer_->tellWarningsTo(err);
-    }
-
     AudioOut& out() { return outs_; }
     // After the frames the host ran: their clip events, the sound settings and the pause; the
     // output is drained.
