@@ -798,7 +798,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     wish.smooth = store.store().getInt("SvGraphic") == 3;
 
     SystemPlatform platform;
-    SoundStage sound(o.assets, o.media, o.soundLog, err);
+    SoundStage sound(o.assets, o.media, o.soundLog, err); // the device opens beside the window
     GameConfig config;
     config.assets = o.assets;
     config.seed = o.seed;
@@ -815,6 +815,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         err << "village play: cannot open a window on display " << std::getenv("DISPLAY") << "\n";
         return 2;
     }
+    sound.settle();
     desktop.setPlatform(&platform);
     host.setFrameListener(&desktop);
     desktop.setSound(&sound);

@@ -1,5 +1,7 @@
 #include "desktop/sound_stage.h"
 
+#include <SDL_thread.h>
+
 #include <system_error>
 
 namespace village {
@@ -27,46 +29,66 @@ SoundBook readBook(const fs::path& assets, std::ostream& err) {
 
 SoundStage::SoundStage(const fs::path& assets, const std::optional<fs::path>& media,
                        const std::optional<fs::path>& log, std::ostream& err)
-    : book_(readBook(assets, err)), subtitles_(book_) {
-    MixerConfig c;
-    c.media = media ? *media : findMedia(assets);
-    c.book = &book_;
-    c.warnings = &err;
-    if (!fs::exists(c.media / "media.txt")) {
+    : book_(readBook(assets, err)), err_(err), subtitles_(book_) {
+    config_.media = media ? *media : findMedia(assets);
+    config_.book = &book_;
+    config_.warnings = &err;
+    if (!fs::exists(config_.media / "media.txt")) {
         // No sounds made at all: one line says so, not one for every clip.
-        err << "warning: no sounds in " << c.media.string()
+        err << "warning: no sounds in " << config_.media.string()
             << " (the build makes them); the game plays silently\n";
-        c.warnings = nullptr;
+        config_.warnings = nullptr;
     }
     if (log) {
         log_.open(*log, std::ios::binary | std::ios::trunc);
         if (log_)
-            c.log = &log_;
+            config_.log = &log_;
         else
             err << "warning: cannot write the sound log to " << log->string() << "\n";
     }
-    std::string error;
-    mixer_ = Mixer::open(c, error);
+    opening_ = SDL_CreateThread(&SoundStage::openMixer, "village sound", this);
+    if (!opening_) openMixer(this); // no thread to be had: here, then
+}
+
+SoundStage::~SoundStage() {
+    settle();
+}
+
+int SoundStage::openMixer(void* stage) {
+    auto* s = static_cast<SoundStage*>(stage);
+    s->mixer_ = Mixer::open(s->config_, s->openError_);
+    return 0;
+}
+
+void SoundStage::finishOpening() {
+    settled_ = true;
+    if (opening_) {
+        SDL_WaitThread(opening_, nullptr);
+        opening_ = nullptr;
+    }
     if (mixer_)
         outs_.add(mixer_.get());
     else
-        err << "warning: " << error << "; the game plays without sound\n";
+        err_ << "warning: " << openError_ << "; the game plays without sound\n";
     outs_.add(&subtitles_);
 }
 
 void SoundStage::take(FrameOutput& output) {
+    settle();
     follow(output.presentation().sound);
     outs_.take(output);
     pause(output.presentation().paused);
 }
 
 void SoundStage::pause(bool paused) {
+    settle();
     if (paused == paused_) return;
     paused_ = paused;
     if (mixer_) mixer_->pause(paused);
 }
 
 void SoundStage::follow(const SoundSettings& l) {
+    settle();
     if (applied_ == l) return;
     applied_ = l;
     if (mixer_) {

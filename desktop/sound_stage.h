@@ -2,6 +2,9 @@
 // Everything the desktop game hears and reads of the clips: the sound data, the mixer and the
 // subtitles, which take the clip events of the game's frame output after every frame, with the
 // sound settings and the pause the game presents applied there.
+//
+// Opening the sound device can take a tenth of a second (SDL's probe waits for a device that is
+// not there), so the stage opens it on a thread of its own while the game makes its window.
 
 #include "desktop/mixer.h"
 #include "desktop/subtitle_bar.h"
@@ -14,6 +17,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+
+struct SDL_Thread;
 
 namespace village {
 
@@ -24,12 +30,27 @@ public:
     SoundStage(const std::filesystem::path& assets,
                const std::optional<std::filesystem::path>& media,
                const std::optional<std::filesystem::path>& log, std::ostream& err);
+    ~SoundStage();
+    SoundStage(const SoundStage&) = delete;
+    SoundStage& operator=(const SoundStage&) = delete;
 
-    AudioOut& out() { return outs_; }
+    // Waits for the device to be open (or found missing, which is said on `err`). Every use of
+    // the stage below waits for it too.
+    void settle() {
+        if (!settled_) finishOpening();
+    }
+
+    AudioOut& out() {
+        settle();
+        return outs_;
+    }
     // After the frames the host ran: their clip events, the sound settings and the pause; the
     // output is drained.
     void take(FrameOutput& output);
-    Mixer* mixer() { return mixer_.get(); }
+    Mixer* mixer() {
+        settle();
+        return mixer_.get();
+    }
     Subtitles& subtitles() { return subtitles_; }
 
     // The settings in force, applied where they changed.
@@ -42,8 +63,18 @@ public:
     }
 
 private:
+    static int openMixer(void* stage); // on the opening thread
+    void finishOpening();
+
     SoundBook book_;
     std::ofstream log_;
+    std::ostream& err_;
+    MixerConfig config_;
+    // An SDL thread, not a std::thread: SDL lets go of what it keeps for a thread (its error
+    // text) only when it ran the thread itself.
+    SDL_Thread* opening_ = nullptr;
+    std::string openError_;
+    bool settled_ = false;
     std::unique_ptr<Mixer> mixer_;
     Subtitles subtitles_;
     AudioOuts outs_;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace village {
 namespace {
@@ -36,6 +38,27 @@ TEST(SoundStage, APlayingLineHoldsWhileTheStoryIsPausedAndGoesOnAfter) {
     host.frame();
     EXPECT_FALSE(stage.mixer()->held(line));
     EXPECT_TRUE(stage.mixer()->sounding(line));
+}
+
+// The device is opened on a thread of its own; when none can be had the game says so once and
+// the lines still reach the subtitles.
+TEST(SoundStage, WithoutASoundDeviceItSaysSoOnceAndTheSubtitlesStillShowTheLines) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1); // obeyed as named: no fallback to silence
+    std::ostringstream err;
+    SoundStage stage(VILLAGE_ASSETS, std::filesystem::path(VILLAGE_MEDIA), std::nullopt, err);
+    stage.settle();
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(stage.mixer(), nullptr);
+    const std::string said = err.str();
+    const std::string line = "; the game plays without sound\n";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+
+    test::ListeningGame game;
+    ASSERT_TRUE(game.bootFeeding(stage));
+    game.clip("auP1").play();
+    game.host().frame();
+    EXPECT_EQ(stage.subtitles().shown().size(), 1u);
 }
 
 } // namespace
