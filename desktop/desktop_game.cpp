@@ -9,6 +9,7 @@
 #include "desktop/hands.h"
 #include "desktop/recorder.h"
 #include "desktop/sound_stage.h"
+#include "desktop/stop_signals.h"
 #include "desktop/typed_letters.h"
 #include "desktop/ui_view.h"
 #include "desktop/world_view.h"
@@ -55,8 +56,12 @@ bool hasDisplay() {
     return d && *d;
 }
 
+std::string displayName() {
+    return hasDisplay() ? std::getenv("DISPLAY") : "(none)";
+}
+
 // Why the loop ended: returned, never thrown.
-enum class Stop { closed, quit, quitAt, scenarioEnded, unusable };
+enum class Stop { closed, signalled, quit, quitAt, scenarioEnded, unusable };
 
 // The window and how it was asked for.
 struct WindowWish {
@@ -226,6 +231,7 @@ public:
 
     Hands& hands() { return hands_; }
     void setPlatform(SystemPlatform* p) { platform_ = p; }
+    void setStopSignals(StopSignals* s) { stops_ = s; }
     void setSound(SoundStage* sound) { sound_ = sound; }
     const std::vector<std::string>& problems() const { return problems_; }
     long drawn() const { return drawn_; }
@@ -280,9 +286,11 @@ public:
         Time scheduled = 0; // the wall time, from start, of the last frame run
         for (;;) {
             if (!device_->run()) return Stop::closed;
+            if (stops_ && stops_->arrived()) return Stop::signalled;
             if (toggleWanted_) toggleFullscreen();
             if (resizeWanted_) resizeWindow();
             followQuality();
+            if (!device_) return Stop::unusable; // its line is in problems()
             const Wall::time_point now = Wall::now();
             const double shown = std::chrono::duration<double>(now - lastDraw).count();
             lastDraw = now;
@@ -549,7 +557,7 @@ private:
             next.width = windowedW_, next.height = windowedH_;
             if (!reopen(next)) { // back to what worked
                 next.fullscreen = !on;
-                if (!reopen(next)) std::abort();
+                if (!reopen(next)) windowLost();
             }
         }
         if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
@@ -590,7 +598,7 @@ private:
         } else { // the software renderer's window keeps its size: a new one
             WindowWish next = wish_;
             next.width = windowedW_, next.height = windowedH_;
-            if (!reopen(next)) std::abort();
+            if (!reopen(next)) windowLost();
         }
         if (!player_) saveWindow(host_.store(), {windowedW_, windowedH_, wish_.fullscreen});
     }
@@ -614,8 +622,15 @@ private:
         next.smooth = good;
         if (!reopen(next)) { // back to what worked
             next.smooth = !good;
-            if (!reopen(next)) std::abort();
+            if (!reopen(next)) windowLost();
         }
+    }
+
+    // Not even the window that worked could be made again: the game stops with one line, its
+    // store kept as at any other end.
+    void windowLost() {
+        problems_.push_back("village play: the window could not be made again on display " +
+                            displayName() + "; the game stops");
     }
 
     // The software renderer's way to another window, and any renderer's to another kind of
@@ -728,7 +743,8 @@ private:
     std::optional<Recorder> recorder_;
     std::unique_ptr<WorldView> world_;
     std::unique_ptr<UiView> ui_;
-    SoundStage* sound_ = nullptr; // what is heard and the subtitles; none in the tests
+    SoundStage* sound_ = nullptr;  // what is heard and the subtitles; none in the tests
+    StopSignals* stops_ = nullptr; // Ctrl+C and the like; none in the tests
     SystemPlatform* platform_ = nullptr;
     std::vector<std::string> problems_;
     std::vector<Object*> clicks_;
@@ -766,6 +782,7 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         err << "village play: no display to open a window on (DISPLAY is not set)\n";
         return 2;
     }
+    StopSignals stops; // before the first thread
 
     std::ofstream traceFile;
     Trace trace;
@@ -812,11 +829,12 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     Forward forward;
     Desktop desktop(o, host, player ? &*player : nullptr, wish, forward, err);
     if (!desktop.open()) {
-        err << "village play: cannot open a window on display " << std::getenv("DISPLAY") << "\n";
+        err << "village play: cannot open a window on display " << displayName() << "\n";
         return 2;
     }
     sound.settle();
     desktop.setPlatform(&platform);
+    desktop.setStopSignals(&stops);
     host.setFrameListener(&desktop);
     desktop.setSound(&sound);
 
@@ -844,13 +862,17 @@ int playGame(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         }
         host.quit();
         trace.flush();
-        if (stop == Stop::quitAt || stop == Stop::closed) { // its checks after it never ran
+        if (stop == Stop::quitAt || stop == Stop::closed ||
+            stop == Stop::signalled) { // its checks after it never ran
             std::ostringstream at;
             at.setf(std::ios::fixed);
             at.precision(2);
             at << desktop.simulated();
             out << scenario->path << ": cut at " << at.str() << " s, before its end ("
-                << (stop == Stop::quitAt ? "--quit-at" : "the window closed") << ")\n";
+                << (stop == Stop::quitAt   ? "--quit-at"
+                    : stop == Stop::closed ? "the window closed"
+                                           : "stopped by a signal")
+                << ")\n";
         } else
             out << (status == 0) << " passed, " << (status != 0) << " failed\n";
     } else {

@@ -35,6 +35,8 @@ bool openDevice() {
 } // namespace
 
 std::unique_ptr<Mixer> Mixer::open(MixerConfig config, std::string& error) {
+    // SDL would take Ctrl+C for an event of its own that the game never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool named = std::getenv("SDL_AUDIODRIVER") != nullptr;
     bool opened = false;
     if (!config.silent || named) opened = openDevice();

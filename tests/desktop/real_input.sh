@@ -8,8 +8,9 @@
 # window's size then in DIR/size.txt), fit (openbox, drawn with OpenGL; the window moved to
 # the screen's bottom right corner, then Resolution clicked twice: 800x600, moved back onto the
 # screen, then 1280x720, cut to what the screen holds inside openbox's frame; the frame, then
-# the window's place and size after each, as xwininfo tells them, in DIR/size.txt). The recording is
-# DIR/rec.scn, the game's output DIR/out.txt.
+# the window's place and size after each, as xwininfo tells them, in DIR/size.txt), signal (no
+# window manager; Story clicked, then Ctrl+C's SIGINT sent to the game, its exit status in
+# DIR/status.txt, or "still running" when it went on). The recording is DIR/rec.scn, the game's output DIR/out.txt.
 set -u
 bin=$1 dir=$2 case=$3
 # PACE stretches the waits for the game to start and load (a sanitizer's build is slower).
@@ -19,7 +20,7 @@ store=$dir/store.sqlite3
 rm -f "$store" "$dir/rec.scn"
 "$bin" prefs --store "$store" set SvPanelStarttxt 1 >/dev/null
 wm=
-if [ "$case" != hold ]; then
+if [ "$case" != hold ] && [ "$case" != signal ]; then
     openbox >/dev/null 2>&1 &
     wm=$!
     sleep 1
@@ -121,6 +122,22 @@ hold)
     xdotool keydown w
     sleep 2
     xdotool keyup w
+    ;;
+signal)
+    xdotool mousemove --window "$win" 320 78 click 1 # Story
+    later 1
+    kill -INT "$game"
+    for _ in $(seq 50); do
+        kill -0 "$game" 2>/dev/null || break
+        later 0.1
+    done
+    if kill -0 "$game" 2>/dev/null; then # it took no notice
+        echo "still running" >"$dir/status.txt"
+        kill -KILL "$game"
+    else
+        wait "$game"
+        echo $? >"$dir/status.txt"
+    fi
     ;;
 esac
 wait "$game"

@@ -127,6 +127,17 @@ TEST_F(RealInput, AWindowGrownByTheSettingsStaysWholeOnTheScreen) {
                                     "; making it " + cut + ", not 1280x720"));
 }
 
+// Ctrl+C in the terminal ends the game as closing its window does: the recording is written
+// and the game exits cleanly, not killed in the middle of a frame.
+TEST_F(RealInput, CtrlCEndsTheGameAsClosingItsWindowDoes) {
+    const std::vector<std::string> rec = play("signal");
+    EXPECT_THAT(rec, Contains("click BtnStroyGame")) << output();
+    std::ifstream status(dir_ / "status.txt");
+    std::string code;
+    std::getline(status, code);
+    EXPECT_EQ(code, "0") << output();
+}
+
 TEST_F(RealInput, AKeyHeldWithoutAWindowManagerIsOneHold) {
     const std::vector<std::string> rec = play("hold");
     ASSERT_THAT(rec, Contains("click BtnStroyGame")) << output();
