@@ -194,6 +194,9 @@ std::string_view scMenu::prompt() const {
     if (!worldPlayed() || panelMainMenu->activeInHierarchy() || !bagMayOpen() || topPanel() ||
         panelLoading->activeInHierarchy())
         return {};
+    // Held in a talk or a climb: the key does nothing worth saying (at the hunter it would only
+    // start his greeting again), and the prompt would sit on the story's own buttons.
+    if (_scPlayer->_fps && _scPlayer->_fps->stopMove) return {};
     return _scPlayer->talkPrompt();
 }
 

@@ -530,6 +530,30 @@ TEST_F(Dispatcher, PromptIsShownInTheStoryOnly) {
     EXPECT_EQ(rt().presentation().prompt, "B  Close the bag");
 }
 
+// While a talk holds the player nothing is prompted, though the hunter would hear the key:
+// the prompt would sit on his story's "Stop the story".
+TEST_F(Dispatcher, NoPromptWhileATalkHoldsThePlayer) {
+    script<scSave>().SvPanelStarttxt = 1;
+    menu().BtnStroyGame();
+    seconds(5.1); // the loading panel
+    atFront("sayadTrig");
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, "T  Talk to the hunter");
+    talk();
+    seconds(3); // the greeting is over: his panel is up, the player held before it
+    ASSERT_TRUE(object("panelSayad").activeSelf());
+    EXPECT_EQ(rt().presentation().prompt, "");
+    pl().sayadTalk3();
+    seconds(6); // his story is told
+    ASSERT_TRUE(object("buttStalking").activeSelf());
+    EXPECT_EQ(rt().presentation().prompt, "");
+    pl().StopStalking();
+    frames(1);
+    pl().StopSayad(); // left: free again, before him
+    frames(1);
+    EXPECT_EQ(rt().presentation().prompt, "T  Talk to the hunter");
+}
+
 // A person is talked to from a step away, not only with the front volume pressed against him.
 TEST_F(Dispatcher, PeopleAreTalkedToFromANaturalDistance) {
     struct Case {
