@@ -42,10 +42,11 @@ f32 viewDistance(int quality) {
 
 const video::SColor kHaze(255, 196, 208, 216);
 
-// The files' frame is right-handed, Irrlicht's left-handed: mirrored in x. Their figures face
-// +z, as the village's objects do at yaw 0.
+// The files' frame is right-handed, Irrlicht's left-handed, and their figures face -z where the
+// village's objects face +z at yaw 0: mirrored in z, which does both. Front faces keep the
+// files' winding, as the mirror turns it round for Irrlicht's left hand.
 core::vector3df fromArt(art::V3 v) {
-    return {-v.x, v.y, v.z};
+    return {v.x, v.y, -v.z};
 }
 } // namespace
 
@@ -370,12 +371,7 @@ void WorldView::build(Object& o) {
                 buf->Vertices.push_back(video::S3DVertex(fromArt(pv.pos), fromArt(pv.normal),
                                                          video::SColor(255, 255, 255, 255),
                                                          {pv.u, 1 - pv.v})); // rows bottom up
-            for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
-                // Mirrored: the winding turns round too.
-                buf->Indices.push_back(part.indices[i]);
-                buf->Indices.push_back(part.indices[i + 2]);
-                buf->Indices.push_back(part.indices[i + 1]);
-            }
+            for (const std::uint16_t i : part.indices) buf->Indices.push_back(i);
             buf->Material.Lighting = false;
             if (!tex.empty()) buf->Material.setTexture(0, art_->texture(tex));
             buf->recalculateBoundingBox();
@@ -612,7 +608,7 @@ void sitPose(const art::Pmd& body, std::vector<art::BoneState>& pose) {
     }
     if (hip <= 0) return;
     const f32 s = std::sin(std::numbers::pi_v<f32> / 4), c = std::cos(std::numbers::pi_v<f32> / 4);
-    const art::Quat forward{-s, 0, 0, c}; // 90° about x, the feet going forward
+    const art::Quat forward{s, 0, 0, c}; // 90° about x, the feet going forward (-z)
     for (art::BoneState& b : pose) {
         const f32 side = std::fabs(b.t.x);
         if (b.t.y > hip + 0.01f * top || side < 0.04f * top || side > 0.14f * top) continue;
