@@ -1,6 +1,7 @@
 #include "app/system_platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -17,8 +18,18 @@ void SystemPlatform::openUrl(std::string_view url) {
     std::string link(url);
     char* argv[] = {opener_.data(), link.data(), nullptr};
     pid_t pid = 0;
+    // The browser starts with no signal held back: the game holds Ctrl+C and the like for its
+    // own loop, and a child would keep that mask.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     // A missing opener leaves the link unopened; the game goes on, and says so.
-    if (posix_spawnp(&pid, opener_.c_str(), nullptr, nullptr, argv, environ) == 0)
+    const int failed = posix_spawnp(&pid, opener_.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (failed == 0)
         children_.push_back({pid, link});
     else
         unopened(link);

@@ -6,9 +6,11 @@
 #include "tests/support/temp_dir.h"
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,32 @@ TEST(SystemPlatform, HandsTheLinkToTheOpenerAsOneArgument) {
     device.openUrl("file:///etc/passwd");
     platform.waitForOpeners();
     EXPECT_FALSE(fs::exists(args));
+}
+
+// The game holds Ctrl+C and the like back for its own loop; the browser it starts must not.
+TEST(SystemPlatform, TheOpenerStartsWithNoSignalHeldBack) {
+    const test::TempDir dir("village-opener");
+    const fs::path opener = dir / "opener";
+    const fs::path mask = dir / "mask";
+    // awk reads its own mask as it was started (a shell would clear it first).
+    std::ofstream(opener)
+        << "#!/usr/bin/awk -f\nBEGIN { while ((getline l < \"/proc/self/status\") > 0)"
+        << " if (l ~ /^SigBlk/) print l > \"" << mask.string() << "\" }\n";
+    fs::permissions(opener, fs::perms::owner_all);
+
+    sigset_t held, before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &held, &before), 0);
+    SystemPlatform platform(opener.string());
+    Trace trace;
+    Device device(trace, {}, &platform);
+    device.openUrl("https://example.org");
+    platform.waitForOpeners();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+    EXPECT_EQ(test::readFile(mask), "SigBlk:\t0000000000000000\n");
 }
 
 TEST(SystemPlatform, AMissingOpenerOpensNothingAndTheGameGoesOn) {
