@@ -3,6 +3,7 @@
 
 #include "desktop/world_view.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/null_device.h"
 
 #include <gtest/gtest.h>
 
@@ -85,18 +86,9 @@ class NameTags : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(h.load(kScene));
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_NULL;
-        p.LoggingLevel = ELL_NONE;
-        p.WindowSize = {1280, 720};
-        device = createDeviceEx(p);
-        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device);
         world = std::make_unique<WorldView>(*device, h.scene());
         ASSERT_TRUE(world->problems().empty()) << world->problems().front();
-    }
-    void TearDown() override {
-        world.reset();
-        if (device) device->drop();
     }
     // The tags of a picture drawn with the player at `x`, `z`, turned `yaw` degrees from north.
     std::map<std::wstring, core::recti> tagsFrom(double x, double z, double yaw = 0) {
@@ -119,7 +111,7 @@ protected:
     }
 
     Harness h;
-    IrrlichtDevice* device = nullptr;
+    NullDevice device;
     std::unique_ptr<WorldView> world;
     double seconds = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "desktop/ui_view.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/null_device.h"
 
 #include <gtest/gtest.h>
 
@@ -59,17 +60,8 @@ class UiLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(h.load(kScene));
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_NULL;
-        p.LoggingLevel = ELL_NONE;
-        p.WindowSize = {1280, 720};
-        device = createDeviceEx(p);
-        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device);
         ui = std::make_unique<UiView>(*device, h.scene());
-    }
-    void TearDown() override {
-        ui.reset();
-        if (device) device->drop();
     }
     // Where an element of the scene is on the window (ids follow the scene's order).
     core::recti at(s32 id) const {
@@ -80,7 +72,7 @@ protected:
     }
 
     Harness h;
-    IrrlichtDevice* device = nullptr;
+    NullDevice device;
     std::unique_ptr<UiView> ui;
 };
 

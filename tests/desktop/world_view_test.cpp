@@ -9,6 +9,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_file.h"
 #include "engine/trace.h"
+#include "tests/support/null_device.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,10 @@ using namespace irr;
 class WorldViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        device_ = createDevice(video::EDT_NULL, core::dimension2du(1280, 720));
-        ASSERT_NE(device_, nullptr);
-        device_->getLogger()->setLogLevel(ELL_ERROR);
+        ASSERT_TRUE(device_);
         scene_ = std::make_unique<Scene>(rt_, 0);
         ASSERT_TRUE(
             loadSceneFile(std::string(VILLAGE_ASSETS) + "/scene0.toml", *scene_, scripts_).empty());
-    }
-    void TearDown() override {
-        if (device_) device_->drop();
     }
 
     // What a picture from high above the village draws, everything in view, at Low.
@@ -58,7 +54,7 @@ protected:
     Trace trace_;
     Runtime rt_{scripts_, *store_, trace_, RuntimeConfig{}};
     std::unique_ptr<Scene> scene_;
-    IrrlichtDevice* device_ = nullptr;
+    test::NullDevice device_;
 };
 
 TEST_F(WorldViewTest, MergedLooksDrawTheSameObjectsInFewerCallsAndFollowWhatTheStoryHides) {
