@@ -9,6 +9,7 @@
 #include "desktop/recorder.h"
 #include "engine/store/sqlite_store.h"
 #include "engine/window_settings.h"
+#include "tests/support/virtual_display.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -217,7 +218,7 @@ private:
 class Played : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+        if (!havePrograms({"xvfb-run"}))
             GTEST_SKIP() << "no virtual display (xvfb-run) on this machine";
         dir = fs::temp_directory_path() / ("village-play-" + std::to_string(::getpid()));
         fs::create_directories(dir);
@@ -234,13 +235,9 @@ protected:
         out = slurp(o);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // Tests run side by side, each in a process of its own: each looks for a free display from
-    // a number of its own, so two never take the same one.
     int play(const std::string& args, std::string& out,
              const std::string& renderer = "--software") {
-        return run("xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
-                       " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) + " play " +
-                       renderer + " " + args,
+        return run(onVirtualDisplay(std::string(VILLAGE_BIN) + " play " + renderer + " " + args),
                    out);
     }
     fs::path dir;

@@ -1,6 +1,8 @@
 // The desktop game played with real X input (xdotool) under a virtual display, with a window
 // manager (openbox) and without one: what reached the game is read from its recording.
 
+#include "tests/support/virtual_display.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,10 +23,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-bool have(const char* program) {
-    return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 // A sanitizer's build starts and loads the game a few times slower than a player's.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSlowBuild = true;
@@ -41,8 +39,8 @@ constexpr bool kSlowBuild = false;
 class RealInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* p : {"xvfb-run", "xdotool", "openbox", "import"})
-            if (!have(p)) GTEST_SKIP() << "no " << p << " on this machine";
+        if (!havePrograms({"xvfb-run", "xdotool", "openbox", "import"}))
+            GTEST_SKIP() << "no xvfb-run, xdotool, openbox or import on this machine";
         dir_ = fs::temp_directory_path() / ("village-input-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
@@ -52,11 +50,10 @@ protected:
     }
     // The recording's lines, frames left out.
     std::vector<std::string> play(const std::string& which) {
-        const std::string cmd = std::string(kSlowBuild ? "PACE=3 " : "") + "xvfb-run -a -n " +
-                                std::to_string(100 + ::getpid() % 20000) +
-                                " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_SOURCE) +
-                                "/tests/desktop/real_input.sh " + VILLAGE_BIN + " " +
-                                dir_.string() + " " + which;
+        const std::string cmd =
+            std::string(kSlowBuild ? "PACE=3 " : "") +
+            onVirtualDisplay(std::string(VILLAGE_SOURCE) + "/tests/desktop/real_input.sh " +
+                             VILLAGE_BIN + " " + dir_.string() + " " + which);
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
         std::ifstream in(dir_ / "rec.scn");

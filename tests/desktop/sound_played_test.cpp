@@ -4,6 +4,7 @@
 
 #include "desktop/irr.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/virtual_display.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,12 @@ int whiteInSubtitleLine(const fs::path& png) {
 }
 
 TEST(SoundPlayed, FirstMeetingIsAskedForLineByLineAndSubtitled) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+    if (!havePrograms({"xvfb-run"}))
         GTEST_SKIP() << "no virtual display (xvfb-run) on this machine";
     const TempDir dir("village-sound");
     const std::string cmd =
-        "SDL_AUDIODRIVER=dummy xvfb-run -a -n " + std::to_string(100 + ::getpid() % 20000) +
-        " -s '-screen 0 1280x720x24' " + std::string(VILLAGE_BIN) + " play --software --scenario " +
+        "SDL_AUDIODRIVER=dummy " +
+        onVirtualDisplay(std::string(VILLAGE_BIN) + " play --software --scenario ") +
         VILLAGE_ASSETS + "/scenarios/first_meeting.scn" + " --sound-log " +
         (dir / "sound.log").string() + " --screenshot 4.6=" + (dir / "between.png").string() +
         " --screenshot 6=" + (dir / "during.png").string() + " > " + (dir / "out.txt").string() +
