@@ -535,7 +535,10 @@ void WorldView::build(Object& o) {
     // closed (it turns with its node); people and their bodies do not.
     const bool solid = v && !v->trigger && !o.controller() && !n.figure &&
                        (!look || look->shape != LookShape::Person);
-    if (n.node && (solid || (look && look->model == "door"))) solids_.push_back(nodes_.size());
+    if (n.node && (solid || (look && look->model == "door"))) {
+        n.solid = true;
+        solids_.push_back(nodes_.size());
+    }
     nodes_.push_back(std::move(n));
 }
 
@@ -690,6 +693,7 @@ void WorldView::sync(double t, int quality, double between, Turn turn) {
         if (pos != n.lastPos || rot != n.lastRot) { // what did not move is left as it is
             n.node->setPosition(pos);
             n.node->setRotation(rot);
+            if (n.solid) n.backKnown = n.node->getRelativeTransformation().getInverse(n.back);
             for (scene::IMeshSceneNode* tree : n.trees) tree->setPosition(pos);
             n.lastPos = pos, n.lastRot = rot;
         }
@@ -1016,19 +1020,13 @@ bool WorldView::hidden(core::vector3df eye, core::vector3df head) const {
     const f32 near = 1 - 0.5f / far; // the person's own edge does not count
     for (const std::size_t i : solids_) {
         // Its own node is put away while its square's merged mesh draws it: ask the object.
-        if (!nodes_[i].shown) continue; // a race map not in play, a wall taken down
-        const scene::ISceneNode& node = *nodes_[i].node;
-        // A put-away node's world place is not brought up to date; the village's own are
-        // children of the root, whose place is their own.
-        const core::matrix4 place = node.getParent() == smgr_.getRootSceneNode()
-                                        ? node.getRelativeTransformation()
-                                        : node.getAbsoluteTransformation();
-        core::matrix4 back;
-        if (!place.getInverse(back)) continue;
+        const Node& n = nodes_[i];
+        if (!n.shown || !n.backKnown) continue; // a race map not in play, a wall taken down
+        // Its frame as last placed (a put-away node's world place is not brought up to date).
         core::vector3df a = eye, b = head;
-        back.transformVect(a);
-        back.transformVect(b);
-        if (const std::optional<f32> t = entry(node.getBoundingBox(), a, b); t && *t < near)
+        n.back.transformVect(a);
+        n.back.transformVect(b);
+        if (const std::optional<f32> t = entry(n.node->getBoundingBox(), a, b); t && *t < near)
             return true;
     }
     return false;

@@ -81,6 +81,9 @@ private:
         int block = -1;
         bool shown = false, merged = false, wanted = false, evicted = false;
         irr::core::vector3df mergedPos, mergedRot;
+        // A solid that hides name tags: the world into its own frame, made again as it moves.
+        bool solid = false, backKnown = false;
+        irr::core::matrix4 back;
         std::vector<irr::scene::IMeshSceneNode*> trees; // planted on the land, from Medium on
         struct {
             std::wstring text;
