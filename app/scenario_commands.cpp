@@ -51,8 +51,17 @@ bool isName(const Word& w) {
     return !w.quoted && !w.text.empty();
 }
 
+// "a key: T, B, ... or Escape", from the one table of the names.
+template <class E> std::string oneOf(std::string_view what, std::string_view (*name)(E)) {
+    std::string s(what);
+    const std::size_t n = static_cast<std::size_t>(E::Count);
+    for (std::size_t i = 0; i < n; ++i)
+        (s += i == 0 ? ": " : i + 1 == n ? " or " : ", ") += name(static_cast<E>(i));
+    return s;
+}
+
 // What the word must be, or "" when it is.
-std::string_view mismatch(Arg a, const Word& w) {
+std::string mismatch(Arg a, const Word& w) {
     double d = 0;
     long long i = 0;
     switch (a) {
@@ -67,12 +76,9 @@ std::string_view mismatch(Arg a, const Word& w) {
     case Arg::AxisValue:
         return number(w, d) && std::abs(d) <= kMaxAxis ? "" : "a number from -1000 to 1000";
     case Arg::Key:
-        return !w.quoted && keyByName(w.text)
-                   ? ""
-                   : "a key: T, B, Space, LeftShift, Alpha1, Alpha3, Escape or P";
+        return !w.quoted && keyByName(w.text) ? "" : oneOf("a key", &keyName);
     case Arg::Axis:
-        return !w.quoted && axisByName(w.text) ? ""
-                                               : "an axis: Vertical, Horizontal, MouseX or MouseY";
+        return !w.quoted && axisByName(w.text) ? "" : oneOf("an axis", &axisName);
     case Arg::Number:
         return number(w, d) ? "" : "a number";
     case Arg::Whole:
@@ -641,9 +647,9 @@ std::string resolveCommand(Command& c) {
     if (!c.entry) return countProblem(*first, c.args());
     for (std::size_t i = 0; i < c.args(); ++i) {
         const Arg a = c.entry->args[std::min(i, arity(*c.entry) - 1)];
-        if (std::string_view what = mismatch(a, c.arg(i)); !what.empty())
+        if (const std::string what = mismatch(a, c.arg(i)); !what.empty())
             return "bad value \"" + c.arg(i).text + "\" for " +
-                   (name == "expect PATH" ? "expect" : name) + ": " + std::string(what);
+                   (name == "expect PATH" ? "expect" : name) + ": " + what;
     }
     return "";
 }

@@ -94,8 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"HugeLook", "axis MouseX 3.4e38\n",
                  "1: bad value \"3.4e38\" for axis: a number from -1000 to 1000"},
         Unusable{"NanAxis", "axis Vertical nan\n", "1: bad value \"nan\" for axis"},
-        Unusable{"UnknownKey", "press Q\n", "1: bad value \"Q\" for press"},
-        Unusable{"UnknownAxis", "axis Up 1\n", "1: bad value \"Up\" for axis"},
+        // Every name the key and axis tables hold, in their order.
+        Unusable{"UnknownKey", "press Q\n",
+                 "1: bad value \"Q\" for press: a key: T, B, Space, LeftShift, Alpha1, Alpha3, "
+                 "P or Escape"},
+        Unusable{"UnknownAxis", "axis Up 1\n",
+                 "1: bad value \"Up\" for axis: an axis: Vertical, Horizontal, MouseX or MouseY"},
         Unusable{"MissingArgument", "frames\n", "1: frames takes 1 argument, not 0"},
         Unusable{"FamilyArguments", "expect pref IntPir\n",
                  "1: expect pref takes 2 or 3 arguments, not 1"},
