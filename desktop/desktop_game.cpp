@@ -172,8 +172,8 @@ IrrlichtDevice* openWindow(WindowWish& w, IEventReceiver& receiver, std::ostream
     p.DriverType = w.software ? video::EDT_BURNINGSVIDEO : video::EDT_OPENGL;
     IrrlichtDevice* d = createDeviceEx(p);
     // A display busy with many clients can refuse one for a moment ("Could not open display"):
-    // OpenGL is asked again before the software renderer is taken.
-    for (int again = 0; !d && !w.software && again < 2; ++again) {
+    // it is asked again, for OpenGL before the software renderer is taken.
+    for (int again = 0; !d && again < 2; ++again) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         d = createDeviceEx(p);
     }
