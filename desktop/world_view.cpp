@@ -1014,15 +1014,14 @@ std::optional<f32> entry(const core::aabbox3df& box, core::vector3df a, core::ve
 }
 } // namespace
 
-bool WorldView::hidden(core::vector3df eye, core::vector3df head) const {
-    const f32 far = eye.getDistanceFrom(head);
+bool WorldView::hidden(core::vector3df eye, core::vector3df head, f32 far) const {
     if (far < 1e-3f) return false;
     const f32 near = 1 - 0.5f / far; // the person's own edge does not count
     for (const std::size_t i : solids_) {
-        // Its own node is put away while its square's merged mesh draws it: ask the object.
+        // Asked of the object, not the node, which is put away while its square's merged mesh
+        // draws it; in the frame it was last placed in.
         const Node& n = nodes_[i];
         if (!n.shown || !n.backKnown) continue; // a race map not in play, a wall taken down
-        // Its frame as last placed (a put-away node's world place is not brought up to date).
         core::vector3df a = eye, b = head;
         n.back.transformVect(a);
         n.back.transformVect(b);
@@ -1047,7 +1046,7 @@ void WorldView::drawTags(gui::IGUIFont& font) {
         const f32 far = to.getLength();
         // Only the people in front of the eyes and near enough to read.
         if (far > 30.0f || to.dotProduct(ahead) < 0.2f * far) continue;
-        if (hidden(eye, head)) continue; // behind a wall or a closed door
+        if (hidden(eye, head, far)) continue; // behind a wall or a closed door
         const core::position2di at = hits.getScreenCoordinatesFrom3DPosition(head, camera_);
         const core::dimension2du size = font.getDimension(n.tag.text.c_str());
         const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);

@@ -99,7 +99,8 @@ private:
     void animate(Node& n, double t, irr::core::vector3df& pos, irr::core::vector3df& rot);
     void placeCamera(Object& cam, double between, Turn turn);
     // Is something solid (a wall, a closed door) shown between the eyes and that point?
-    bool hidden(irr::core::vector3df eye, irr::core::vector3df head) const;
+    // `far` is how far the point is from the eyes.
+    bool hidden(irr::core::vector3df eye, irr::core::vector3df head, irr::f32 far) const;
     // Where an object is drawn, `between` of the way from its pose before to its pose now.
     void pose(const Object& o, double between, Vec3& at, double& yaw) const;
     void pose(const Node& n, double between, Vec3& at, double& yaw) const;
